@@ -1,0 +1,24 @@
+#include "philosophers-plain/philosopher.h"
+
+#include "philosophers-sync/cycle.h"
+#include "philosophers-sync/delay.h"
+
+namespace Philosophers {
+
+void philosopher(const std::string& name, platform::Cell& left,
+                 platform::Cell& right) {
+  cycleForEver(
+      StatusLines(name, " finished eating, goes back to thinking."),
+      [] { delay(eatThink); },
+      [&] {
+        left.put();
+        delay(50);
+        right.put();
+      },
+      [&] {
+        left.take();
+        right.take();
+      });
+}
+
+}  // namespace Philosophers

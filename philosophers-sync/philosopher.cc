@@ -1,0 +1,26 @@
+#include "philosophers-sync/philosopher.h"
+
+#include "philosophers-sync/cycle.h"
+#include "philosophers-sync/delay.h"
+
+namespace Philosophers {
+
+void philosopher(platform::Cell& lock, const std::string& name,
+                 platform::Cell& left, platform::Cell& right) {
+  cycleForEver(
+      StatusLines(name, " finished eating, goes back to thinking."),
+      [] { delay(eatThink); },
+      [&] {
+        sync(lock, [&] {
+          left.put();
+          delay(50);
+          right.put();
+        });
+      },
+      [&] {
+        left.take();
+        right.take();
+      });
+}
+
+}  // namespace Philosophers

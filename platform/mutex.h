@@ -1,0 +1,42 @@
+// Mutex: std::mutex with the annotations that let clang check who holds it.
+//
+// Any thread may lock and unlock; the mutex is not recursive and not fair.
+// Hold it only for short, non-blocking work: nothing in this project sleeps,
+// writes or waits for another thread while holding one.
+#ifndef PLATFORM_MUTEX_H_
+#define PLATFORM_MUTEX_H_
+
+#include <mutex>
+
+#include "platform/thread_annotations.h"
+
+namespace platform {
+
+class CAPABILITY("mutex") Mutex {
+ public:
+  Mutex() = default;
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+  void lock() ACQUIRE() { mu_.lock(); }
+  void unlock() RELEASE() { mu_.unlock(); }
+
+ private:
+  std::mutex mu_;
+};
+
+// Holds a Mutex for the lifetime of the guard.
+class SCOPED_CAPABILITY MutexLock {
+ public:
+  explicit MutexLock(Mutex& mu) ACQUIRE(mu) : mu_(mu) { mu_.lock(); }
+  ~MutexLock() RELEASE() { mu_.unlock(); }
+  MutexLock(const MutexLock&) = delete;
+  MutexLock& operator=(const MutexLock&) = delete;
+
+ private:
+  Mutex& mu_;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_MUTEX_H_

@@ -1,0 +1,35 @@
+// The life of the process around a program's own start-up.
+//
+// runProcess() is the whole of the C entry point. In this order it:
+//   - names the program for failure reports (failure_report.h);
+//   - keeps the command-line arguments for arguments();
+//   - makes a write to a vanished reader fail as an error of that write
+//     instead of ending the process by SIGPIPE;
+//   - arranges that an interrupt (SIGINT) first flushes standard output
+//     and then ends the process the way SIGINT does (unless SIGINT was
+//     ignored when the program started: then it stays ignored);
+//   - runs `body` on the calling (main) thread;
+//   - ends the process at once: status 0 when `body` returns, status 1
+//     after a failure report when a failure escapes it. Standard output is
+//     flushed first in both cases.
+// The process ends without running destructors of static objects: other
+// threads are still running and may be using them (and some, such as a
+// condition variable with waiters, would never finish being destroyed).
+#ifndef PLATFORM_PROCESS_H_
+#define PLATFORM_PROCESS_H_
+
+#include <span>
+#include <string_view>
+
+namespace platform {
+
+[[noreturn]] void runProcess(int argc, char** argv, std::string_view ownName,
+                             void (*body)());
+
+// The command-line arguments, without the program's name. Valid from the
+// start of runProcess() until the process ends; any thread.
+std::span<const std::string_view> arguments();
+
+}  // namespace platform
+
+#endif  // PLATFORM_PROCESS_H_

@@ -1,0 +1,31 @@
+// Standard output, written in whole lines.
+//
+// writeLine() adds a newline and writes the line as one unit: lines written
+// by different threads never mix. Output is line-buffered when standard
+// output is a terminal (decided at the first write) and block-buffered
+// otherwise, so a pipe costs one write(2) per buffer, not per line.
+//
+// Threads: any thread. All writers share one process-wide lock, held only
+// while copying into the buffer or handing it to the kernel.
+//
+// Failures: when the kernel refuses the output (for example because the
+// reader of a pipe has gone; SIGPIPE must be ignored, see process.h) the
+// write throws std::system_error in the thread that wrote, and the lines
+// not yet delivered are dropped.
+#ifndef PLATFORM_STANDARD_OUTPUT_H_
+#define PLATFORM_STANDARD_OUTPUT_H_
+
+#include <string_view>
+
+namespace platform {
+
+// Writes `line` followed by a newline as one unit.
+void writeLine(std::string_view line);
+
+// Hands everything buffered to the kernel, ignoring any failure: for the
+// way out of the process, where nothing can be done about one.
+void flushOutputAtExit() noexcept;
+
+}  // namespace platform
+
+#endif  // PLATFORM_STANDARD_OUTPUT_H_
