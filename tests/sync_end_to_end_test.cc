@@ -1,0 +1,352 @@
+// End-to-end tests of philosophers-sync: the built program, started as a
+// user would start it, judged by what it writes and how it ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/output_watch.h"
+#include "tests/program_run.h"
+#include "tests/status_line.h"
+#include "tests/transcript.h"
+
+namespace tests {
+namespace {
+
+using namespace std::chrono_literals;
+using Output = ProgramRun::Output;
+
+const std::string kProgram = PHILOSOPHERS_SYNC_PATH;
+const std::string kName = "philosophers-sync";
+
+// The bound of every wait for something that must happen. A correct program
+// needs a small part of it even under a sanitizer on a busy machine; only a
+// broken one waits it out.
+constexpr auto kPatience = 30s;
+
+// How long a test watches for something that must not happen, or lets the
+// program run when nothing it does can be seen until it ends. Thrice the
+// longest pause of a cycle: had the program been going to write a line, it
+// would have.
+constexpr auto kQuietWindow = 300ms;
+
+// Enough meals for each philosopher to show that all of them eat again and
+// again, few enough to keep a table of seventeen quick.
+constexpr std::int64_t kMeals = 3;
+
+TableRules tableOf(std::int64_t n) { return {n, kFinishedEatingSuffix}; }
+
+ProgramRun start(std::vector<std::string> arguments, Output output) {
+  return ProgramRun({kProgram, std::move(arguments), output, std::nullopt});
+}
+
+// Ends a run that is expected to be healthy with a line on its input, and
+// checks what is left of its output against the same transcript.
+void endWithALine(ProgramRun& run, Transcript& transcript) {
+  run.writeInput("\n");
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
+  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
+  EXPECT_EQ(run.takeUnreadError(), "");
+}
+
+// --- A count that can be read: the table runs. ----------------------------
+
+struct ReadableCount {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::int64_t philosophers;
+
+  friend void PrintTo(const ReadableCount& row, std::ostream* out) {
+    *out << row.name;
+  }
+};
+
+class ReadableCountTest : public testing::TestWithParam<ReadableCount> {};
+
+// Every line is judged as it arrives, so this shows at once that the count
+// was read as it should (lines of every philosopher of the table and of no
+// other), that only status lines are written, that every philosopher keeps
+// its cycle, that neighbours never eat together, and that nobody starves.
+TEST_P(ReadableCountTest, EveryPhilosopherKeepsTheCycleAndEatsAgainAndAgain) {
+  ProgramRun run = start(GetParam().arguments, Output::kTerminal);
+  Transcript transcript(tableOf(GetParam().philosophers));
+  ASSERT_TRUE(
+      watchUntilEveryoneAte(run, transcript, kMeals, after(kPatience)));
+  endWithALine(run, transcript);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, ReadableCountTest,
+    testing::Values(
+        ReadableCount{"NoArgumentSeatsFive", {}, 5},
+        ReadableCount{"Two", {"2"}, 2},
+        ReadableCount{"Three", {"3"}, 3},
+        ReadableCount{"ElevenWithTwoDigitNames", {"11"}, 11},
+        ReadableCount{"ArgumentsAfterTheFirstAreIgnored", {"3", "word"}, 3},
+        ReadableCount{"BlanksAround", {" 3 "}, 3},
+        ReadableCount{"Parentheses", {"((3))"}, 3},
+        ReadableCount{"BlanksInsideParentheses", {" ( 3 ) "}, 3},
+        ReadableCount{"LowerHex", {"0xb"}, 11},
+        ReadableCount{"UpperHex", {"0X0B"}, 11},
+        ReadableCount{"Octal", {"0o13"}, 11},
+        ReadableCount{"LeadingZeroStaysDecimal", {"013"}, 13},
+        ReadableCount{"TwoToThe64PlusFiveWrapsToFive",
+                      {"18446744073709551621"}, 5}),
+    [](const testing::TestParamInfo<ReadableCount>& info) {
+      return info.param.name;
+    });
+
+// --- A count below one: nobody sits down, the program waits for the line. --
+
+struct CountBelowOne {
+  std::string name;
+  std::string argument;
+
+  friend void PrintTo(const CountBelowOne& row, std::ostream* out) {
+    *out << row.name;
+  }
+};
+
+class CountBelowOneTest : public testing::TestWithParam<CountBelowOne> {};
+
+TEST_P(CountBelowOneTest, StartsNobodyAndEndsOnTheLine) {
+  // Through a pipe the program's output is flushed when it ends, so at the
+  // end the output holds every line it ever wrote.
+  ProgramRun run = start({GetParam().argument}, Output::kPipe);
+  // Nothing marks "waiting for the line" from outside: the evidence is that
+  // it has not ended a while in.
+  EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning());
+  run.writeInput("\n");
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
+  EXPECT_EQ(run.takeUnreadOutput(), "");
+  EXPECT_EQ(run.takeUnreadError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CountBelowOneTest,
+    testing::Values(
+        CountBelowOne{"Zero", "0"}, CountBelowOne{"MinusZero", "-0"},
+        CountBelowOne{"Negative", "-3"},
+        CountBelowOne{"BlankAfterTheMinus", "- 3"},
+        CountBelowOne{"NegativeInParentheses", "(-3)"},
+        CountBelowOne{"BlanksEverywhere", "( - 3 )"},
+        CountBelowOne{"NegativeHex", "-0x10"},
+        CountBelowOne{"TwoToThe63WrapsToTheMostNegative",
+                      "9223372036854775808"}),
+    [](const testing::TestParamInfo<CountBelowOne>& info) {
+      return info.param.name;
+    });
+
+// --- A first argument that is no number: refused before anything else. ---
+
+struct UnreadableCount {
+  std::string name;
+  std::vector<std::string> arguments;
+
+  friend void PrintTo(const UnreadableCount& row, std::ostream* out) {
+    *out << row.name;
+  }
+};
+
+class UnreadableCountTest : public testing::TestWithParam<UnreadableCount> {};
+
+TEST_P(UnreadableCountTest, EndsWithStatusOneAndSaysWhichTextItCouldNotRead) {
+  ProgramRun run = start(GetParam().arguments, Output::kPipe);
+  // Input at its end from the start: had the program read it, it would
+  // complain about that instead of the argument.
+  run.closeInput();
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(1));
+  EXPECT_EQ(run.takeUnreadError(), kName + ": cannot read \"" +
+                                       GetParam().arguments.front() +
+                                       "\" as a number\n");
+  EXPECT_EQ(run.takeUnreadOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, UnreadableCountTest,
+    testing::Values(UnreadableCount{"Empty", {""}},
+                    UnreadableCount{"OnlyBlanks", {"   "}},
+                    UnreadableCount{"Word", {"abc"}},
+                    UnreadableCount{"DigitsThenLetters", {"3abc"}},
+                    UnreadableCount{"Fraction", {"2.5"}},
+                    UnreadableCount{"Exponent", {"5e0"}},
+                    UnreadableCount{"PlusSign", {"+3"}},
+                    UnreadableCount{"MinusBeforeParentheses", {"-(3)"}},
+                    UnreadableCount{"TwoMinusSigns", {"--3"}},
+                    UnreadableCount{"BinaryPrefix", {"0b101"}},
+                    UnreadableCount{"HexPrefixWithoutDigits", {"0x"}},
+                    UnreadableCount{"UnbalancedParenthesis", {"(3"}},
+                    UnreadableCount{"OnlyTheFirstArgumentCounts", {"abc", "3"}}),
+    [](const testing::TestParamInfo<UnreadableCount>& info) {
+      return info.param.name;
+    });
+
+struct StartedAs {
+  std::string name;
+  std::string argumentZero;
+  std::string calledInMessages;
+
+  friend void PrintTo(const StartedAs& row, std::ostream* out) {
+    *out << row.name;
+  }
+};
+
+class StartedAsTest : public testing::TestWithParam<StartedAs> {};
+
+TEST_P(StartedAsTest, MessagesNameTheProgramAsItWasStarted) {
+  ProgramRun run({kProgram, {"abc"}, Output::kPipe, GetParam().argumentZero});
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(1));
+  EXPECT_EQ(run.takeUnreadError(), GetParam().calledInMessages +
+                                       ": cannot read \"abc\" as a number\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StartedAsTest,
+    testing::Values(StartedAs{"LastPartOfThePath", "/no/such/place/diners",
+                              "diners"},
+                    StartedAs{"EmptyNameFallsBackToItsOwn", "", kName}),
+    [](const testing::TestParamInfo<StartedAs>& info) {
+      return info.param.name;
+    });
+
+// --- The line on standard input ends the run, whatever it holds. ---------
+
+struct EndingInput {
+  std::string name;
+  std::string bytes;
+  bool thenEndOfInput;    // the bytes are all there is
+  bool whileTheyAreBusy;  // sent once everyone has eaten, else at once
+
+  friend void PrintTo(const EndingInput& row, std::ostream* out) {
+    *out << row.name;
+  }
+};
+
+class EndingInputTest : public testing::TestWithParam<EndingInput> {};
+
+TEST_P(EndingInputTest, EndsTheRunWithStatusZero) {
+  const EndingInput& input = GetParam();
+  ProgramRun run = start({}, Output::kTerminal);
+  Transcript transcript(tableOf(5));
+  if (input.whileTheyAreBusy) {
+    // Now philosophers sleep, wait for forks or hold them: none of that may
+    // hold the end back.
+    ASSERT_TRUE(watchUntilEveryoneAte(run, transcript, 1, after(kPatience)));
+  }
+  run.writeInput(input.bytes);
+  if (input.thenEndOfInput) run.closeInput();
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
+  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
+  EXPECT_EQ(run.takeUnreadError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, EndingInputTest,
+    testing::Values(
+        EndingInput{"EmptyLine", "\n", false, true},
+        EndingInput{"Word", "enough\n", false, true},
+        EndingInput{"CutOffByEndOfInput", "no newline", true, true},
+        EndingInput{"FollowedByEndOfInput", "bye\n", true, true},
+        EndingInput{"TypedAheadBeforeTheTableIsLaid", "\n", false, false}),
+    [](const testing::TestParamInfo<EndingInput>& info) {
+      return info.param.name;
+    });
+
+TEST(SyncProgramTest, EndOfInputBeforeAnyCharacterKeepsTheLinesWritten) {
+  ProgramRun run = start({}, Output::kPipe);
+  // Through a pipe the lines stay in the program's buffer, so there is no
+  // event to wait for: let the philosophers write a few first. Each writes
+  // its thinking line as soon as its thread starts.
+  EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning());
+  run.closeInput();
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(1));
+  EXPECT_EQ(run.takeUnreadError(),
+            kName + ": standard input: end of input reached\n");
+  Transcript transcript(tableOf(5));
+  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
+  // Less than a buffer's worth was written: an unflushed end leaves none.
+  EXPECT_GT(transcript.lines(), 0) << "the buffered lines were lost";
+}
+
+TEST(SyncProgramTest, InterruptFlushesTheLinesAndEndsByTheSignal) {
+  ProgramRun run = start({}, Output::kPipe);
+  // As above: buffered lines are invisible until the program ends.
+  EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning());
+  run.sendSignal(SIGINT);
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::killedBy(SIGINT));
+  Transcript transcript(tableOf(5));
+  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
+  // Less than a buffer's worth was written: an unflushed end leaves none.
+  EXPECT_GT(transcript.lines(), 0) << "the buffered lines were lost";
+  EXPECT_EQ(run.takeUnreadError(), "");
+}
+
+TEST(SyncProgramTest, LonePhilosopherThinksGetsHungryAndNeverEats) {
+  ProgramRun run = start({"1"}, Output::kTerminal);
+  Transcript transcript(tableOf(1));
+  ASSERT_TRUE(watchOutput(
+      run, transcript, [](const Transcript& t) { return t.lines() == 2; },
+      after(kPatience)));
+  // Its pick-up can never finish, so silence is all there is to see. Had it
+  // wrongly got past its one fork, its eating line would follow the hungry
+  // line after no more than the 50 ms pause between the forks.
+  EXPECT_EQ(run.readOutputLine(after(kQuietWindow)), std::nullopt);
+  endWithALine(run, transcript);
+}
+
+// --- A reader of standard output that goes away. --------------------------
+
+std::string nameOf(Output output) {
+  return output == Output::kPipe ? "Pipe" : "Terminal";
+}
+
+}  // namespace
+
+// GoogleTest looks for the printer of a parameter beside its type.
+void PrintTo(Output output, std::ostream* out) { *out << nameOf(output); }
+
+namespace {
+
+class GoneReaderTest : public testing::TestWithParam<Output> {};
+
+TEST_P(GoneReaderTest, EndsOnlyTheWritersAndTheLineStillEndsTheRun) {
+  constexpr std::int64_t kPhilosophers = 5;
+  const std::string kComplaint = kName + ": standard output: ";
+  ProgramRun run = start({std::to_string(kPhilosophers)}, GetParam());
+  if (GetParam() == Output::kTerminal) {
+    // A program decides how to buffer when it first writes; a terminal
+    // already hung up by then is no terminal to it. So the reader goes away
+    // once the program is seen writing to it line by line.
+    ASSERT_TRUE(run.readOutputLine(after(kPatience)).has_value());
+  }
+  run.closeOutput();
+  // A pipe fails once the program's buffer fills and goes out, a terminal
+  // at the next line.
+  std::optional<std::string> first = run.readErrorLine(after(kPatience));
+  ASSERT_TRUE(first.has_value()) << "no philosopher saw its write fail";
+  EXPECT_EQ(first->rfind(kComplaint, 0), 0u) << *first;
+
+  run.writeInput("\n");
+  // Not a death by SIGPIPE, nor an error from the last flush at exit.
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
+  std::int64_t complaints = 1;
+  while (std::optional<std::string> line = run.readErrorLine(after(0s))) {
+    EXPECT_EQ(line->rfind(kComplaint, 0), 0u) << *line;
+    ++complaints;
+  }
+  EXPECT_LE(complaints, kPhilosophers) << "a thread complained twice";
+  EXPECT_EQ(run.takeUnreadError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, GoneReaderTest,
+                         testing::Values(Output::kPipe, Output::kTerminal),
+                         [](const testing::TestParamInfo<Output>& info) {
+                           return nameOf(info.param);
+                         });
+
+}  // namespace
+}  // namespace tests
