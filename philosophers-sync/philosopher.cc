@@ -1,5 +1,6 @@
 #include "philosophers-sync/philosopher.h"
 
+#include "philosophers-sync/cell_forks.h"
 #include "philosophers-sync/cycle.h"
 #include "philosophers-sync/delay.h"
 
@@ -10,17 +11,8 @@ void philosopher(platform::Cell& lock, const std::string& name,
   cycleForEver(
       StatusLines(name, " finished eating, goes back to thinking."),
       [] { delay(eatThink); },
-      [&] {
-        sync(lock, [&] {
-          left.put();
-          delay(50);
-          right.put();
-        });
-      },
-      [&] {
-        left.take();
-        right.take();
-      });
+      [&] { sync(lock, [&] { pickUpLeftThenRight(left, right); }); },
+      [&] { putBackLeftThenRight(left, right); });
 }
 
 }  // namespace Philosophers
