@@ -1,0 +1,233 @@
+// The cost of the transactional forks, side by side with locks doing the
+// same work:
+//
+// - one thread picking up and putting back two forks, against two
+//   std::mutex under std::scoped_lock;
+// - 8 and 15 threads doing the same on random pairs out of 1,024 forks,
+//   against 1,024 mutexes under std::scoped_lock and against one global
+//   mutex;
+// - a put-back while 10,000 other blocks wait on unrelated forks, against
+//   the same with none waiting, and the processor time those waiting
+//   blocks use meanwhile.
+//
+// The waiting blocks are started once and stay parked until the process
+// ends, so those cases run last.
+#include <pthread.h>
+#include <time.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "philosophers-tx/fork.h"
+#include "platform/atomically.h"
+#include "platform/thread.h"
+
+namespace {
+
+using Philosophers::Fork;
+using Philosophers::newFork;
+using Philosophers::releaseFork;
+using Philosophers::takeFork;
+using platform::atomically;
+using platform::Tx;
+
+constexpr int kTableSize = 1024;
+constexpr int kWaitingBlocks = 10'000;
+
+void pickUp(Fork left, Fork right) {
+  atomically([&](Tx& tx) {
+    takeFork(tx, left);
+    takeFork(tx, right);
+  });
+}
+
+void putBack(Fork left, Fork right) {
+  atomically([&](Tx& tx) {
+    releaseFork(tx, left);
+    releaseFork(tx, right);
+  });
+}
+
+// A mutex on a cache line of its own, as each fork's variable is.
+struct alignas(64) PaddedMutex {
+  std::mutex mu;
+};
+
+// Random distinct pairs of seats, cheap enough not to dominate the work.
+class PairPicker {
+ public:
+  explicit PairPicker(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15u + 1) {}
+
+  std::pair<int, int> next() {
+    int first = draw();
+    int second = draw();
+    while (second == first) second = draw();
+    return {first, second};
+  }
+
+ private:
+  int draw() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<int>(state_ % kTableSize);
+  }
+  std::uint64_t state_;
+};
+
+const std::vector<Fork>& table() {
+  static const auto* forks = [] {
+    auto* made = new std::vector<Fork>;
+    for (int i = 0; i < kTableSize; ++i) made->push_back(newFork());
+    return made;
+  }();
+  return *forks;
+}
+
+std::array<PaddedMutex, kTableSize>& mutexTable() {
+  static auto* mutexes = new std::array<PaddedMutex, kTableSize>;
+  return *mutexes;
+}
+
+// --- One thread, two forks -------------------------------------------------
+
+void BM_TwoForks_Tx(benchmark::State& state) {
+  Fork left = table()[0];
+  Fork right = table()[1];
+  for (auto _ : state) {
+    pickUp(left, right);
+    putBack(left, right);
+  }
+}
+BENCHMARK(BM_TwoForks_Tx);
+
+void BM_TwoForks_ScopedLock(benchmark::State& state) {
+  std::mutex& left = mutexTable()[0].mu;
+  std::mutex& right = mutexTable()[1].mu;
+  for (auto _ : state) {
+    std::scoped_lock both(left, right);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TwoForks_ScopedLock);
+
+// --- Many threads, random pairs ---------------------------------------------
+
+void countPairs(benchmark::State& state) {
+  state.counters["pairs_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RandomPairs_Tx(benchmark::State& state) {
+  const std::vector<Fork>& forks = table();
+  PairPicker picker(state.thread_index() + 1);
+  for (auto _ : state) {
+    auto [left, right] = picker.next();
+    pickUp(forks[left], forks[right]);
+    putBack(forks[left], forks[right]);
+  }
+  countPairs(state);
+}
+
+void BM_RandomPairs_ScopedLock(benchmark::State& state) {
+  auto& mutexes = mutexTable();
+  PairPicker picker(state.thread_index() + 1);
+  for (auto _ : state) {
+    auto [left, right] = picker.next();
+    std::scoped_lock both(mutexes[left].mu, mutexes[right].mu);
+    benchmark::ClobberMemory();
+  }
+  countPairs(state);
+}
+
+void BM_RandomPairs_GlobalMutex(benchmark::State& state) {
+  static PaddedMutex global;
+  PairPicker picker(state.thread_index() + 1);
+  for (auto _ : state) {
+    auto pair = picker.next();
+    std::scoped_lock whole(global.mu);
+    benchmark::DoNotOptimize(pair);
+  }
+  countPairs(state);
+}
+
+BENCHMARK(BM_RandomPairs_Tx)->Threads(8)->Threads(15)->UseRealTime();
+BENCHMARK(BM_RandomPairs_ScopedLock)->Threads(8)->Threads(15)->UseRealTime();
+BENCHMARK(BM_RandomPairs_GlobalMutex)->Threads(8)->Threads(15)->UseRealTime();
+
+// --- Put-back with many blocks waiting --------------------------------------
+
+std::chrono::nanoseconds cpuTime(clockid_t clock) {
+  timespec used{};
+  clock_gettime(clock, &used);
+  return std::chrono::seconds(used.tv_sec) +
+         std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// The waiting blocks, each on a thread of its own, waiting to take a fork
+// that is Taken and never put back. Started once, on first use; returned
+// once all of them are parked. Each thread leaves its processor-time clock
+// behind first, so that what the waiting costs can be read off.
+const std::vector<clockid_t>& waitingBlocks() {
+  static const auto* clocks = [] {
+    auto* made = new std::vector<clockid_t>(kWaitingBlocks);
+    std::vector<Fork> held;
+    for (int i = 0; i < kWaitingBlocks; ++i) held.push_back(newFork());
+    for (Fork fork : held) atomically([&](Tx& tx) { takeFork(tx, fork); });
+    for (int i = 0; i < kWaitingBlocks; ++i) {
+      clockid_t* slot = &(*made)[i];
+      Fork fork = held[i];
+      platform::startDetachedThread([slot, fork] {
+        pthread_getcpuclockid(pthread_self(), slot);
+        atomically([&](Tx& tx) { takeFork(tx, fork); });
+      });
+    }
+    // Parking tells no one, so setup looks until every fork has its waiter.
+    for (Fork fork : held) {
+      while (fork.var().waiters() == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return made;
+  }();
+  return *clocks;
+}
+
+std::chrono::nanoseconds cpuTimeOf(const std::vector<clockid_t>& clocks) {
+  std::chrono::nanoseconds total{};
+  for (clockid_t clock : clocks) total += cpuTime(clock);
+  return total;
+}
+
+void BM_PutBack_Tx(benchmark::State& state) {
+  static const std::vector<clockid_t> none;
+  const std::vector<clockid_t>& waiting =
+      state.range(0) > 0 ? waitingBlocks() : none;
+  Fork left = table()[2];
+  Fork right = table()[3];
+  auto waitingBefore = cpuTimeOf(waiting);
+  for (auto _ : state) putBack(left, right);
+  auto waitingUsed = cpuTimeOf(waiting) - waitingBefore;
+  // Processor time that all the parked blocks together used meanwhile;
+  // beside it what they had used up to then (starting, parking), which
+  // shows that their clocks do count.
+  state.counters["waiting_cpu_us"] =
+      std::chrono::duration<double, std::micro>(waitingUsed).count();
+  state.counters["waiting_cpu_before_us"] =
+      std::chrono::duration<double, std::micro>(waitingBefore).count();
+  state.counters["waiting"] = static_cast<double>(waiting.size());
+}
+BENCHMARK(BM_PutBack_Tx)->Arg(0)->Arg(kWaitingBlocks);
+
+// Pick-up and put-back again, now with the waiting blocks parked.
+BENCHMARK(BM_TwoForks_Tx)->Name("BM_TwoForks_Tx/with_waiting");
+
+}  // namespace
+
+BENCHMARK_MAIN();

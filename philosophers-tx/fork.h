@@ -1,0 +1,56 @@
+// The forks of the transactional table.
+//
+// A fork is one transactional variable holding its state, Down (on the
+// table) or Taken (in a hand), and nothing else: no owner, lock or queue.
+// Waiting for a fork is the retry of the atomic block that wants it.
+//
+// newFork() runs a block of its own and must not be called inside one.
+// takeFork() and releaseFork() are steps of the caller's block (they take
+// its Tx), so several of them take effect together or not at all:
+//
+//   platform::atomically([&](platform::Tx& tx) {
+//     takeFork(tx, left);
+//     takeFork(tx, right);
+//   });
+//
+// takeFork() on a Taken fork abandons the whole block, including forks it
+// already took, and parks the thread until a fork it read changes; it does
+// not use the processor meanwhile. A block that takes the same fork twice
+// finds its own Taken and so waits for ever, parked.
+//
+// Threads: any thread; a Fork is a handle that may be copied freely, and
+// all copies are the same fork. Forks live until the process ends.
+#ifndef PHILOSOPHERS_TX_FORK_H_
+#define PHILOSOPHERS_TX_FORK_H_
+
+#include "platform/tvar.h"
+#include "platform/tx.h"
+
+namespace Philosophers {
+
+enum class FS { Down, Taken };
+
+class Fork {
+ public:
+  // The fork's variable, given back as it is.
+  platform::TVar<FS> var() const { return var_; }
+
+ private:
+  friend Fork newFork();
+  explicit Fork(platform::TVar<FS> var) : var_(var) {}
+
+  platform::TVar<FS> var_;
+};
+
+// A new fork, Down, made in a block of its own.
+Fork newFork();
+
+// Takes the fork within the caller's block, or retries if it is Taken.
+void takeFork(platform::Tx& tx, Fork fork);
+
+// Puts the fork back (Down) within the caller's block, whatever it held.
+void releaseFork(platform::Tx& tx, Fork fork);
+
+}  // namespace Philosophers
+
+#endif  // PHILOSOPHERS_TX_FORK_H_

@@ -1,0 +1,106 @@
+// atomically(): runs a block of steps over transactional variables as one
+// atomic action, and returns the block's result.
+//
+//   int moved = platform::atomically([&](platform::Tx& tx) {
+//     int left = tx.read(from);
+//     if (left == 0) tx.retry();
+//     tx.write(from, left - 1);
+//     tx.write(to, tx.read(to) + 1);
+//     return left;
+//   });
+//
+// The block takes effect all at once or not at all. It may run several
+// times: after a conflict with another block (rerun at once, or once the
+// commit in its way is done), and after retry() (rerun once a variable it
+// read has changed). Only the last run's result is returned, so the block
+// must have no effects outside its variables. An exception thrown out of
+// the block ends atomically() with that exception and leaves nothing
+// behind: no write, no made variable, no wait list entry, no lock.
+//
+// Progress: a block that loses a conflict reruns; one that has lost
+// several in a row runs alone (tx_clock.h), which it cannot lose, so every
+// block that does not retry finishes.
+//
+// Blocking: only in retry() and while another commit or a lone run is in
+// the way, always parked in the kernel; never spinning or polling.
+//
+// Threads: any thread, but blocks do not nest: calling atomically() inside
+// a block throws std::logic_error. Fairness: none; which of several blocks
+// waiting for the same variable wins is up to the scheduler.
+#ifndef PLATFORM_ATOMICALLY_H_
+#define PLATFORM_ATOMICALLY_H_
+
+#include <concepts>
+#include <type_traits>
+#include <utility>
+
+#include "platform/tvar.h"
+#include "platform/tx.h"
+
+namespace platform {
+namespace detail {
+
+// One call of atomically() on the thread's Tx. Whatever way the call ends,
+// the destructor leaves the Tx clean for the next block.
+class TxRun {
+ public:
+  TxRun() : tx_(Tx::ofThisThread()) {
+    if (tx_.inBlock_) refuseNesting();
+    tx_.inBlock_ = true;
+  }
+  ~TxRun() { tx_.leaveBlock(); }
+  TxRun(const TxRun&) = delete;
+  TxRun& operator=(const TxRun&) = delete;
+
+  Tx& begin() {
+    tx_.begin();
+    return tx_;
+  }
+  bool commit() { return tx_.commit(); }
+  bool doomed() const { return tx_.doomed(); }
+  void afterAbandon() { tx_.afterAbandon(); }
+
+ private:
+  [[noreturn]] static void refuseNesting();
+
+  Tx& tx_;
+};
+
+}  // namespace detail
+
+template <class Block>
+  requires std::invocable<Block&, Tx&>
+std::invoke_result_t<Block&, Tx&> atomically(Block&& block) {
+  using Result = std::invoke_result_t<Block&, Tx&>;
+  static_assert(!std::is_reference_v<Result>,
+                "a block returns a value: references into a block's run "
+                "would outlive it");
+  detail::TxRun run;
+  for (;;) {
+    Tx& tx = run.begin();
+    try {
+      if constexpr (std::is_void_v<Result>) {
+        block(tx);
+        if (run.commit()) return;
+      } else {
+        Result result = block(tx);
+        if (run.commit()) return result;
+      }
+    } catch (...) {
+      // A run given up by retry() or a conflict ends in an exception of
+      // ours; anything else was thrown by the block itself.
+      if (!run.doomed()) throw;
+    }
+    run.afterAbandon();
+  }
+}
+
+// Makes a new variable holding `initial`, in a block of its own.
+template <TxValue T>
+TVar<T> newTVar(T initial) {
+  return atomically([&](Tx& tx) { return newTVar(tx, initial); });
+}
+
+}  // namespace platform
+
+#endif  // PLATFORM_ATOMICALLY_H_

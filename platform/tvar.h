@@ -1,0 +1,76 @@
+// TVar<T>: a transactional variable, read and written only inside an atomic
+// block (see tx.h and atomically.h).
+//
+// A TVar is a handle: one pointer, cheap to copy, and every copy refers to
+// the same variable. Only newTVar() (tx.h, atomically.h) makes one.
+// Variables live until the process ends; nothing frees them, so a handle
+// never dangles.
+//
+// Values: any trivially copyable type that fits a lock-free std::atomic
+// (at most 64 bits here). A block sees them by value; a variable holds no
+// references.
+//
+// Threads: handles may be copied and passed between threads freely; all
+// access to the value goes through a block's Tx.
+#ifndef PLATFORM_TVAR_H_
+#define PLATFORM_TVAR_H_
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/tvar_core.h"
+
+namespace platform {
+
+template <class T>
+concept TxValue = std::is_trivially_copyable_v<T> &&
+                  sizeof(T) <= sizeof(std::uint64_t) &&
+                  std::atomic<T>::is_always_lock_free;
+
+class Tx;
+
+template <TxValue T>
+class TVar {
+ public:
+  // How many waits are listed on this variable right now: blocks parked in
+  // retry that read it, or blocks waiting for a commit of it to finish. A
+  // snapshot, for diagnostics and tests.
+  std::size_t waiters() const { return core_->listed(); }
+
+  friend bool operator==(TVar, TVar) = default;
+
+ private:
+  friend class Tx;
+  template <TxValue U>
+  friend TVar<U> newTVar(Tx& tx, U initial);
+
+  explicit TVar(detail::TVarCore& core) : core_(&core) {}
+
+  detail::TVarCore* core_;
+};
+
+namespace detail {
+
+template <TxValue T>
+std::uint64_t toBits(T value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof(T));
+  return bits;
+}
+
+template <TxValue T>
+T fromBits(std::uint64_t bits) {
+  std::array<unsigned char, sizeof(T)> bytes;
+  std::memcpy(bytes.data(), &bits, sizeof(T));
+  return std::bit_cast<T>(bytes);
+}
+
+}  // namespace detail
+}  // namespace platform
+
+#endif  // PLATFORM_TVAR_H_

@@ -1,0 +1,303 @@
+#include "platform/tx.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/atomically.h"
+#include "platform/tvar_lasting.h"
+#include "platform/tx_clock.h"
+#include "platform/tx_wait.h"
+
+// The commit protocol, in the manner of TL2:
+//
+// - A run holds a clock value as of which all its reads stand. It starts
+//   from the newest value the thread knows, without touching the clock.
+// - Every read checks the variable's lock word before and after loading the
+//   value. The read stands if the variable is unlocked and its version is
+//   no newer than the run's clock value. A newer version makes the run read
+//   the clock afresh and check that everything it read is unchanged; then
+//   all reads stand as of the fresh value, or else the run starts over.
+//   So all reads of a run belong to one point in time.
+// - Writes go to a private list. A commit locks the written variables (in
+//   address order), takes the next clock value, checks that everything it
+//   read is unchanged, stores the values and unlocks each variable with the
+//   new version.
+// - Nothing ever waits while holding a variable's lock, so whoever finds
+//   one locked can safely park until it is released.
+namespace platform {
+namespace detail {
+
+// The internal exception that carries an abandoned run out of the block.
+// Not derived from std::exception, so that steps which catch those do not
+// catch it by accident.
+struct TxAbandoned {};
+
+void TxRun::refuseNesting() {
+  throw std::logic_error("atomically() called inside an atomic block");
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::TVarCore;
+
+// A run that has lost this many conflicts in a row runs alone next.
+constexpr int kConflictsBeforeAlone = 16;
+
+}  // namespace
+
+Tx::~Tx() { dropAttempt(); }
+
+void Tx::retry() { abandon(Abandon::kRetry); }
+
+void Tx::abandon(Abandon why) {
+  if (why_ == Abandon::kNo) why_ = why;
+  throw detail::TxAbandoned{};
+}
+
+void Tx::abandonForLock(TVarCore& core, std::uint64_t lockedWord) {
+  if (why_ == Abandon::kNo) {
+    lockedCore_ = &core;
+    lockedWord_ = lockedWord;
+  }
+  abandon(Abandon::kLockWait);
+}
+
+Tx::WriteEntry* Tx::findWrite(const TVarCore& core) {
+  if ((writeFilter_ & filterBit(core)) == 0) return nullptr;
+  for (WriteEntry& entry : writes_) {
+    if (entry.core == &core) return &entry;
+  }
+  return nullptr;
+}
+
+std::uint64_t Tx::readSlow(TVarCore& core) {
+  if (doomed()) abandon(why_);
+  if (WriteEntry* own = findWrite(core)) return own->bits;
+  std::uint64_t before = core.word();
+  std::uint64_t bits = core.value();
+  std::uint64_t after = core.word();
+  if (TVarCore::lockedIn(after)) abandonForLock(core, after);
+  std::uint64_t version = TVarCore::versionOf(before);
+  if (TVarCore::lockedIn(before) || version != TVarCore::versionOf(after)) {
+    abandon(Abandon::kConflict);  // a newer commit is already complete
+  }
+  reads_.push_back({&core, version});
+  if (version > start_ && !extend()) abandon(Abandon::kConflict);
+  return bits;
+}
+
+// Moves the run's clock value to the present, if nothing it read (this read
+// included) has changed meanwhile.
+bool Tx::extend() {
+  std::uint64_t now = detail::clockNow();
+  for (const ReadEntry& entry : reads_) {
+    std::uint64_t word = entry.core->word();
+    if (TVarCore::lockedIn(word) || TVarCore::versionOf(word) != entry.version) {
+      return false;
+    }
+  }
+  start_ = knownClock_ = now;
+  return true;
+}
+
+void Tx::writeSlow(TVarCore& core, std::uint64_t bits) {
+  if (doomed()) abandon(why_);
+  if (WriteEntry* own = findWrite(core)) {
+    own->bits = bits;
+    return;
+  }
+  writes_.push_back({&core, bits, 0});
+  writeFilter_ |= filterBit(core);
+}
+
+TVarCore& Tx::makeCore(std::uint64_t bits) {
+  if (doomed()) abandon(why_);
+  auto made = std::make_unique<TVarCore>(0);
+  made_.push_back(made.get());
+  TVarCore& core = *made.release();
+  // Its first value is written by the commit, like any other write, so the
+  // variable appears to others with the block and not before.
+  writeBits(core, bits);
+  return core;
+}
+
+void Tx::begin() {
+  detail::awaitNoLoneRun(alone_);
+  start_ = knownClock_;
+}
+
+bool Tx::commit() {
+  if (doomed()) return false;
+  if (writes_.empty()) {  // every read already stands as of start_
+    finish();
+    return true;
+  }
+  if (!lockWrites()) return false;
+  std::uint64_t version = detail::commitVersion(alone_);
+  if (version == 0) {
+    unlockFirst(writes_.size());
+    why_ = Abandon::kAloneWait;
+    return false;
+  }
+  // When no one took a clock value since the one our reads stand at,
+  // nothing we read can have changed.
+  if (version != start_ + 1 && !validateReads()) {
+    unlockFirst(writes_.size());
+    return false;
+  }
+  knownClock_ = version;
+  if (!made_.empty()) {
+    try {
+      detail::keepForever(made_);
+    } catch (...) {
+      unlockFirst(writes_.size());
+      throw;
+    }
+    made_.clear();
+  }
+  publish(version);
+  writes_.clear();
+  writeFilter_ = 0;
+  finish();
+  return true;
+}
+
+bool Tx::lockWrites() {
+  // Insertion sort: write sets are mostly a handful of entries.
+  for (std::size_t i = 1; i < writes_.size(); ++i) {
+    for (std::size_t j = i; j > 0 && writes_[j].core < writes_[j - 1].core;
+         --j) {
+      std::swap(writes_[j], writes_[j - 1]);
+    }
+  }
+  for (std::size_t i = 0; i < writes_.size(); ++i) {
+    std::uint64_t seen = 0;
+    if (!writes_[i].core->tryLock(seen)) {
+      unlockFirst(i);
+      why_ = Abandon::kLockWait;
+      lockedCore_ = writes_[i].core;
+      lockedWord_ = seen;
+      return false;
+    }
+    writes_[i].locked = seen;
+  }
+  return true;
+}
+
+bool Tx::validateReads() {
+  for (const ReadEntry& entry : reads_) {
+    std::uint64_t word = entry.core->word();
+    if (TVarCore::lockedIn(word) && !ownsLock(*entry.core)) {
+      why_ = Abandon::kLockWait;
+      lockedCore_ = entry.core;
+      lockedWord_ = word;
+      return false;
+    }
+    if (TVarCore::versionOf(word) != entry.version) {
+      why_ = Abandon::kConflict;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Tx::ownsLock(const TVarCore& core) const {
+  auto found = std::lower_bound(
+      writes_.begin(), writes_.end(), &core,
+      [](const WriteEntry& entry, const TVarCore* wanted) {
+        return entry.core < wanted;
+      });
+  return found != writes_.end() && found->core == &core;
+}
+
+void Tx::unlockFirst(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) writes_[i].core->unlockUnchanged();
+}
+
+void Tx::publish(std::uint64_t version) {
+  for (const WriteEntry& entry : writes_) entry.core->store(entry.bits);
+  for (const WriteEntry& entry : writes_) {
+    entry.core->unlockWritten(entry.locked, version);
+  }
+}
+
+// Called once a run has been given up: waits as the reason asks, so that
+// the next run has a chance, and leaves the Tx ready for begin().
+void Tx::afterAbandon() {
+  Abandon why = why_;
+  dropAttempt();
+  switch (why) {
+    case Abandon::kRetry:
+      conflicts_ = 0;
+      if (alone_) {  // never park while holding others up
+        detail::leaveAlone();
+        alone_ = false;
+      }
+      waitForReads();
+      break;
+    case Abandon::kLockWait: {
+      detail::TxWatch watch = detail::watchLock(*lockedCore_, lockedWord_);
+      detail::waitForChange({&watch, 1});
+      countConflict();
+      break;
+    }
+    case Abandon::kConflict:
+      countConflict();
+      break;
+    case Abandon::kAloneWait:  // begin() waits for the lone run to end
+    case Abandon::kNo:
+      break;
+  }
+  reads_.clear();
+  why_ = Abandon::kNo;
+}
+
+void Tx::countConflict() {
+  if (++conflicts_ >= kConflictsBeforeAlone && !alone_) {
+    detail::enterAlone();
+    alone_ = true;
+  }
+}
+
+void Tx::waitForReads() {
+  thread_local std::vector<detail::TxWatch> watches;
+  watches.clear();
+  for (const ReadEntry& entry : reads_) {
+    watches.push_back(detail::watchVersion(*entry.core, entry.version));
+  }
+  detail::waitForChange(watches);
+}
+
+// Forgets what the run wrote and made. Made cores were never seen by
+// anyone else, so they can go at once.
+void Tx::dropAttempt() noexcept {
+  for (TVarCore* core : made_) delete core;
+  made_.clear();
+  writes_.clear();
+  writeFilter_ = 0;
+}
+
+// The end of an atomically() call, however it ends.
+void Tx::leaveBlock() {
+  if (!writes_.empty() || !made_.empty() || !reads_.empty() || alone_ ||
+      doomed()) {
+    dropAttempt();
+    finish();
+  }
+  inBlock_ = false;
+}
+
+void Tx::finish() {
+  reads_.clear();
+  why_ = Abandon::kNo;
+  conflicts_ = 0;
+  if (alone_) {
+    detail::leaveAlone();
+    alone_ = false;
+  }
+}
+
+}  // namespace platform

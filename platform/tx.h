@@ -1,0 +1,169 @@
+// Tx: the handle of one running atomic block, the only way to read or write
+// transactional variables.
+//
+// atomically() (atomically.h) hands a Tx to the block it runs; a block's
+// steps take that Tx as their first argument, so a step cannot be called
+// outside a block. A Tx cannot be made, copied or kept by anyone else, and
+// is valid only while its block runs, on the thread that runs it.
+//
+// What a block sees: every read returns the value as it stood at one point
+// in time, the same point for all reads of the block, so a block never sees
+// part of another block's commit; a read after a write in the same block
+// returns what the block wrote. Writes stay private to the block until it
+// takes effect, all at once.
+//
+// Leaving a block early: retry() and every conflict are carried out by
+// throwing an internal exception through the block's steps. Steps must let
+// exceptions they do not know pass (no catch (...) without rethrow, no
+// noexcept around reads, writes or retry). A block that swallows one anyway
+// is still abandoned: it cannot take effect, and every later read or write
+// in it throws again.
+//
+// Lifetime of made variables: a variable made by newTVar(tx, ...) exists
+// for others once the block takes effect; if the block is abandoned the
+// variable goes with it, so its handle must not escape the block except
+// through the block's result.
+#ifndef PLATFORM_TX_H_
+#define PLATFORM_TX_H_
+
+#include <cstdint>
+#include <vector>
+
+
+#include "platform/tvar.h"
+#include "platform/tvar_core.h"
+
+namespace platform {
+
+namespace detail {
+class TxRun;
+}  // namespace detail
+
+class Tx {
+ public:
+  Tx(const Tx&) = delete;
+  Tx& operator=(const Tx&) = delete;
+
+  template <TxValue T>
+  T read(TVar<T> var) {
+    return detail::fromBits<T>(readBits(*var.core_));
+  }
+
+  template <TxValue T>
+  void write(TVar<T> var, T value) {
+    writeBits(*var.core_, detail::toBits(value));
+  }
+
+  // Abandons the block with everything it wrote and parks the thread,
+  // holding nothing, until a commit changes a variable the block read; then
+  // the block runs again from its start. A block that read nothing waits
+  // for ever.
+  [[noreturn]] void retry();
+
+  // Whether this run of the block is the lone-run fallback (tx_clock.h).
+  // For diagnostics and tests.
+  bool runsAlone() const { return alone_; }
+
+ private:
+  friend class detail::TxRun;
+  template <TxValue U>
+  friend TVar<U> newTVar(Tx& tx, U initial);
+
+  // Why the running attempt has been given up, if it has.
+  enum class Abandon { kNo, kConflict, kLockWait, kAloneWait, kRetry };
+
+  struct ReadEntry {
+    detail::TVarCore* core;
+    std::uint64_t version;
+  };
+  struct WriteEntry {
+    detail::TVarCore* core;
+    std::uint64_t bits;
+    std::uint64_t locked;  // the word as locked, during a commit
+  };
+
+  Tx() = default;
+  ~Tx();
+  static Tx& ofThisThread() {
+    thread_local Tx tx;
+    return tx;
+  }
+
+  // Cores are 64-byte aligned, so the bits above the sixth spread them.
+  static std::uint64_t filterBit(const detail::TVarCore& core) {
+    return std::uint64_t{1}
+           << ((reinterpret_cast<std::uintptr_t>(&core) >> 6) & 63);
+  }
+
+  // The common cases inline: a variable this run has not written, found
+  // unlocked and no newer than the run's clock value; a first write.
+  std::uint64_t readBits(detail::TVarCore& core) {
+    using detail::TVarCore;
+    if (!doomed() && (writeFilter_ & filterBit(core)) == 0) {
+      std::uint64_t before = core.word();
+      std::uint64_t bits = core.value();
+      if (core.word() == before && !TVarCore::lockedIn(before) &&
+          TVarCore::versionOf(before) <= start_) {
+        reads_.push_back({&core, TVarCore::versionOf(before)});
+        return bits;
+      }
+    }
+    return readSlow(core);
+  }
+  void writeBits(detail::TVarCore& core, std::uint64_t bits) {
+    std::uint64_t bit = filterBit(core);
+    if (!doomed() && (writeFilter_ & bit) == 0) {
+      writes_.push_back({&core, bits, 0});
+      writeFilter_ |= bit;
+      return;
+    }
+    writeSlow(core, bits);
+  }
+  std::uint64_t readSlow(detail::TVarCore& core);
+  void writeSlow(detail::TVarCore& core, std::uint64_t bits);
+  detail::TVarCore& makeCore(std::uint64_t bits);
+  WriteEntry* findWrite(const detail::TVarCore& core);
+  [[noreturn]] void abandon(Abandon why);
+  [[noreturn]] void abandonForLock(detail::TVarCore& core,
+                                   std::uint64_t lockedWord);
+
+  // The attempt protocol, driven by atomically() through TxRun.
+  void begin();
+  bool commit();
+  bool extend();
+  bool lockWrites();
+  bool validateReads();
+  bool ownsLock(const detail::TVarCore& core) const;
+  void unlockFirst(std::size_t count);
+  void publish(std::uint64_t version);
+  void afterAbandon();
+  void countConflict();
+  void waitForReads();
+  void dropAttempt() noexcept;
+  void finish();
+  void leaveBlock();
+  bool doomed() const { return why_ != Abandon::kNo; }
+
+  std::vector<ReadEntry> reads_;
+  std::vector<WriteEntry> writes_;
+  std::vector<detail::TVarCore*> made_;
+  std::uint64_t writeFilter_ = 0;  // one bit per written core's hash
+  std::uint64_t start_ = 0;  // every read so far stands as of this clock value
+  std::uint64_t knownClock_ = 0;  // the newest clock value this thread saw
+  Abandon why_ = Abandon::kNo;
+  detail::TVarCore* lockedCore_ = nullptr;  // for Abandon::kLockWait
+  std::uint64_t lockedWord_ = 0;
+  int conflicts_ = 0;  // in a row, for the lone-run fallback
+  bool alone_ = false;
+  bool inBlock_ = false;
+};
+
+// Makes a new variable holding `initial`, as a step of the caller's block.
+template <TxValue T>
+TVar<T> newTVar(Tx& tx, T initial) {
+  return TVar<T>(tx.makeCore(detail::toBits(initial)));
+}
+
+}  // namespace platform
+
+#endif  // PLATFORM_TX_H_

@@ -1,0 +1,44 @@
+#include "platform/tx_wait.h"
+
+#include <vector>
+
+namespace platform::detail {
+
+TxWatch watchVersion(TVarCore& core, std::uint64_t version) {
+  return {&core, version << TVarCore::kVersionShift, TVarCore::kVersionMask};
+}
+
+TxWatch watchLock(TVarCore& core, std::uint64_t lockedWord) {
+  constexpr std::uint64_t mask = TVarCore::kVersionMask | TVarCore::kLocked;
+  return {&core, lockedWord & mask, mask};
+}
+
+namespace {
+
+void delistAll(std::span<const TxWatch> watches,
+               std::span<TxWaitNode> nodes) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    watches[i].core->delist(nodes[i]);
+  }
+}
+
+}  // namespace
+
+void waitForChange(std::span<const TxWatch> watches) {
+  TxWaiter waiter;
+  // Nodes must stay where they are while listed: sized once, never grown.
+  std::vector<TxWaitNode> nodes(watches.size());
+  for (std::size_t i = 0; i < watches.size(); ++i) {
+    nodes[i].waiter = &waiter;
+    nodes[i].expected = watches[i].expected;
+    nodes[i].mask = watches[i].mask;
+    if (!watches[i].core->enlist(nodes[i])) {
+      delistAll(watches, std::span(nodes).first(i));
+      return;
+    }
+  }
+  waiter.await();
+  delistAll(watches, nodes);
+}
+
+}  // namespace platform::detail

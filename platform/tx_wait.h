@@ -1,0 +1,43 @@
+// Parking a thread until one of some transactional variables changes.
+//
+// waitForChange() lists the calling thread on every watched core, parks it
+// until one of them leaves the state it was seen in, and takes the thread
+// off all of them again before it returns, so no wait list keeps entries of
+// a thread that has moved on. When a core has already left its state by the
+// time it is listed, nothing is parked and the call returns at once: the
+// caller looks again. With nothing to watch, the thread parks for ever,
+// since nothing can ever wake it.
+//
+// Blocking: in the kernel, through the thread's Parker; no spinning, no
+// time-out. A commit wakes the thread once, however many of the watched
+// cores it wrote.
+//
+// Threads: any thread, holding no variable locked. Memory ordering: what
+// the waking commit wrote is visible once the call returns.
+#ifndef PLATFORM_TX_WAIT_H_
+#define PLATFORM_TX_WAIT_H_
+
+#include <cstdint>
+#include <span>
+
+#include "platform/tvar_core.h"
+
+namespace platform::detail {
+
+struct TxWatch {
+  TVarCore* core;
+  std::uint64_t expected;  // the word as seen, under mask
+  std::uint64_t mask;
+};
+
+// Watching the version alone: waits for a commit to the core.
+TxWatch watchVersion(TVarCore& core, std::uint64_t version);
+
+// Watching a locked word: waits for that lock to go, by commit or not.
+TxWatch watchLock(TVarCore& core, std::uint64_t lockedWord);
+
+void waitForChange(std::span<const TxWatch> watches);
+
+}  // namespace platform::detail
+
+#endif  // PLATFORM_TX_WAIT_H_
