@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/end_to_end_helpers.h"
 #include "tests/output_watch.h"
 #include "tests/program_run.h"
 #include "tests/status_line.h"
@@ -22,11 +23,6 @@ using Output = ProgramRun::Output;
 
 const std::string kProgram = PHILOSOPHERS_SYNC_PATH;
 const std::string kName = "philosophers-sync";
-
-// The bound of every wait for something that must happen. A correct program
-// needs a small part of it even under a sanitizer on a busy machine; only a
-// broken one waits it out.
-constexpr auto kPatience = 30s;
 
 // How long a test watches for something that must not happen, or lets the
 // program run when nothing it does can be seen until it ends. Thrice the
@@ -42,15 +38,6 @@ TableRules tableOf(std::int64_t n) { return {n, kFinishedEatingSuffix}; }
 
 ProgramRun start(std::vector<std::string> arguments, Output output) {
   return ProgramRun({kProgram, std::move(arguments), output, std::nullopt});
-}
-
-// Ends a run that is expected to be healthy with a line on its input, and
-// checks what is left of its output against the same transcript.
-void endWithALine(ProgramRun& run, Transcript& transcript) {
-  run.writeInput("\n");
-  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
-  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
-  EXPECT_EQ(run.takeUnreadError(), "");
 }
 
 // --- A count that can be read: the table runs. ----------------------------
