@@ -32,27 +32,14 @@ namespace {
 
 using Philosophers::Fork;
 using Philosophers::newFork;
-using Philosophers::releaseFork;
+using Philosophers::pickUp;
+using Philosophers::putBack;
 using Philosophers::takeFork;
 using platform::atomically;
 using platform::Tx;
 
 constexpr int kTableSize = 1024;
 constexpr int kWaitingBlocks = 10'000;
-
-void pickUp(Fork left, Fork right) {
-  atomically([&](Tx& tx) {
-    takeFork(tx, left);
-    takeFork(tx, right);
-  });
-}
-
-void putBack(Fork left, Fork right) {
-  atomically([&](Tx& tx) {
-    releaseFork(tx, left);
-    releaseFork(tx, right);
-  });
-}
 
 // A mutex on a cache line of its own, as each fork's variable is.
 struct alignas(64) PaddedMutex {

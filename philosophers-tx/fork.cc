@@ -19,4 +19,18 @@ void releaseFork(platform::Tx& tx, Fork fork) {
   tx.write(fork.var(), FS::Down);
 }
 
+void pickUp(Fork left, Fork right) {
+  platform::atomically([&](platform::Tx& tx) {
+    takeFork(tx, left);
+    takeFork(tx, right);
+  });
+}
+
+void putBack(Fork left, Fork right) {
+  platform::atomically([&](platform::Tx& tx) {
+    releaseFork(tx, left);
+    releaseFork(tx, right);
+  });
+}
+
 }  // namespace Philosophers

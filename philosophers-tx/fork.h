@@ -51,6 +51,15 @@ void takeFork(platform::Tx& tx, Fork fork);
 // Puts the fork back (Down) within the caller's block, whatever it held.
 void releaseFork(platform::Tx& tx, Fork fork);
 
+// The pick-up: takeFork on `left`, then on `right`, in one block of its
+// own, so it takes both at once and waits, holding neither, while either
+// is Taken.
+void pickUp(Fork left, Fork right);
+
+// The put-back: releaseFork on `left`, then on `right`, in one block of its
+// own; never waits.
+void putBack(Fork left, Fork right);
+
 }  // namespace Philosophers
 
 #endif  // PHILOSOPHERS_TX_FORK_H_

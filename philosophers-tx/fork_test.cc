@@ -30,20 +30,6 @@ FS stateOf(Fork fork) {
   return atomically([&](Tx& tx) { return tx.read(fork.var()); });
 }
 
-void pickUp(Fork left, Fork right) {
-  atomically([&](Tx& tx) {
-    takeFork(tx, left);
-    takeFork(tx, right);
-  });
-}
-
-void putBack(Fork left, Fork right) {
-  atomically([&](Tx& tx) {
-    releaseFork(tx, left);
-    releaseFork(tx, right);
-  });
-}
-
 TEST(ForkTest, ANewForkIsDownAndEachIsItsOwn) {
   Fork first = newFork();
   Fork second = newFork();
