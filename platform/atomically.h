@@ -48,7 +48,12 @@ class TxRun {
     if (tx_.inBlock_) refuseNesting();
     tx_.inBlock_ = true;
   }
-  ~TxRun() { tx_.leaveBlock(); }
+  // A commit leaves the Tx clean already; knowing that here lets the
+  // common return skip the clean-up call.
+  ~TxRun() {
+    if (!committed_) tx_.leaveBlock();
+    tx_.inBlock_ = false;
+  }
   TxRun(const TxRun&) = delete;
   TxRun& operator=(const TxRun&) = delete;
 
@@ -56,7 +61,7 @@ class TxRun {
     tx_.begin();
     return tx_;
   }
-  bool commit() { return tx_.commit(); }
+  bool commit() { return committed_ = tx_.commit(); }
   bool doomed() const { return tx_.doomed(); }
   void afterAbandon() { tx_.afterAbandon(); }
 
@@ -64,6 +69,7 @@ class TxRun {
   [[noreturn]] static void refuseNesting();
 
   Tx& tx_;
+  bool committed_ = false;
 };
 
 }  // namespace detail

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/atomically.h"
 #include "platform/tvar_lasting.h"
@@ -15,9 +16,9 @@
 //   from the newest value the thread knows, without touching the clock.
 // - Every read checks the variable's lock word before and after loading the
 //   value. The read stands if the variable is unlocked and its version is
-//   no newer than the run's clock value. A newer version makes the run read
-//   the clock afresh and check that everything it read is unchanged; then
-//   all reads stand as of the fresh value, or else the run starts over.
+//   no newer than the run's clock value. A newer version makes the run
+//   check that everything it read is unchanged; then all reads stand as of
+//   that newer version, or else the run starts over.
 //   So all reads of a run belong to one point in time.
 // - Writes go to a private list. A commit locks the written variables (in
 //   address order), takes the next clock value, checks that everything it
@@ -54,6 +55,7 @@ void Tx::retry() { abandon(Abandon::kRetry); }
 
 void Tx::abandon(Abandon why) {
   if (why_ == Abandon::kNo) why_ = why;
+  slowFilter_ = ~std::uint64_t{0};  // later reads and writes throw again
   throw detail::TxAbandoned{};
 }
 
@@ -66,7 +68,7 @@ void Tx::abandonForLock(TVarCore& core, std::uint64_t lockedWord) {
 }
 
 Tx::WriteEntry* Tx::findWrite(const TVarCore& core) {
-  if ((writeFilter_ & filterBit(core)) == 0) return nullptr;
+  if ((slowFilter_ & filterBit(core)) == 0) return nullptr;
   for (WriteEntry& entry : writes_) {
     if (entry.core == &core) return &entry;
   }
@@ -85,21 +87,27 @@ std::uint64_t Tx::readSlow(TVarCore& core) {
     abandon(Abandon::kConflict);  // a newer commit is already complete
   }
   reads_.push_back({&core, version});
-  if (version > start_ && !extend()) abandon(Abandon::kConflict);
+  if (version > start_ && !extend(version)) abandon(Abandon::kConflict);
   return bits;
 }
 
-// Moves the run's clock value to the present, if nothing it read (this read
-// included) has changed meanwhile.
-bool Tx::extend() {
-  std::uint64_t now = detail::clockNow();
+// Moves the run's clock value on to `seen`, a version just read, if nothing
+// the run read (that read included) has changed meanwhile. The version
+// serves as well as a fresh look at the clock, without touching the clock's
+// cache line that every commit writes: its writer took it from the clock
+// after locking all it wrote, and so did every writer of an older version,
+// so each of them held all its locks before this check began: on anything
+// of theirs the run read too early, the check finds a lock or a new
+// version.
+bool Tx::extend(std::uint64_t seen) {
   for (const ReadEntry& entry : reads_) {
     std::uint64_t word = entry.core->word();
     if (TVarCore::lockedIn(word) || TVarCore::versionOf(word) != entry.version) {
       return false;
     }
   }
-  start_ = knownClock_ = now;
+  start_ = seen;
+  knownClock_ = std::max(knownClock_, seen);
   return true;
 }
 
@@ -110,7 +118,7 @@ void Tx::writeSlow(TVarCore& core, std::uint64_t bits) {
     return;
   }
   writes_.push_back({&core, bits, 0});
-  writeFilter_ |= filterBit(core);
+  slowFilter_ |= filterBit(core);
 }
 
 TVarCore& Tx::makeCore(std::uint64_t bits) {
@@ -124,18 +132,8 @@ TVarCore& Tx::makeCore(std::uint64_t bits) {
   return core;
 }
 
-void Tx::begin() {
-  detail::awaitNoLoneRun(alone_);
-  start_ = knownClock_;
-}
-
-bool Tx::commit() {
-  if (doomed()) return false;
-  if (writes_.empty()) {  // every read already stands as of start_
-    finish();
-    return true;
-  }
-  if (!lockWrites()) return false;
+bool Tx::commitWrites() {
+  if (doomed() || !lockWrites()) return false;
   std::uint64_t version = detail::commitVersion(alone_);
   if (version == 0) {
     unlockFirst(writes_.size());
@@ -149,40 +147,46 @@ bool Tx::commit() {
     return false;
   }
   knownClock_ = version;
-  if (!made_.empty()) {
-    try {
-      detail::keepForever(made_);
-    } catch (...) {
-      unlockFirst(writes_.size());
-      throw;
-    }
-    made_.clear();
-  }
+  if (!made_.empty()) keepMade();
   publish(version);
   writes_.clear();
-  writeFilter_ = 0;
+  slowFilter_ = 0;
   finish();
   return true;
 }
 
+// Hands the made cores over for good; on failure lets go of the locks
+// before the exception leaves the block, which then drops them.
+void Tx::keepMade() {
+  try {
+    detail::keepForever(made_);
+  } catch (...) {
+    unlockFirst(writes_.size());
+    throw;
+  }
+  made_.clear();
+}
+
+// Locks in address order, so that two commits never wait for each other.
 bool Tx::lockWrites() {
-  // Insertion sort: write sets are mostly a handful of entries.
-  for (std::size_t i = 1; i < writes_.size(); ++i) {
-    for (std::size_t j = i; j > 0 && writes_[j].core < writes_[j - 1].core;
-         --j) {
-      std::swap(writes_[j], writes_[j - 1]);
+  WriteEntry* first = writes_.data();
+  WriteEntry* last = first + writes_.size();
+  // Insertion sort: write sets are mostly a handful of entries, and a
+  // single one, as in a put-back of one fork, needs no sorting at all.
+  for (WriteEntry* next = first + 1; next < last; ++next) {
+    for (WriteEntry* at = next; at > first && at->core < (at - 1)->core;
+         --at) {
+      std::swap(*at, *(at - 1));
     }
   }
-  for (std::size_t i = 0; i < writes_.size(); ++i) {
-    std::uint64_t seen = 0;
-    if (!writes_[i].core->tryLock(seen)) {
-      unlockFirst(i);
+  for (WriteEntry* entry = first; entry < last; ++entry) {
+    if (!entry->core->tryLock(entry->locked)) {
       why_ = Abandon::kLockWait;
-      lockedCore_ = writes_[i].core;
-      lockedWord_ = seen;
+      lockedCore_ = entry->core;
+      lockedWord_ = entry->locked;
+      unlockFirst(static_cast<std::size_t>(entry - first));
       return false;
     }
-    writes_[i].locked = seen;
   }
   return true;
 }
@@ -217,9 +221,11 @@ void Tx::unlockFirst(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) writes_[i].core->unlockUnchanged();
 }
 
+// Each variable is stored and unlocked in turn: a reader that sees one of
+// them new and another still locked backs off, so no one sees a mix.
 void Tx::publish(std::uint64_t version) {
-  for (const WriteEntry& entry : writes_) entry.core->store(entry.bits);
   for (const WriteEntry& entry : writes_) {
+    entry.core->store(entry.bits);
     entry.core->unlockWritten(entry.locked, version);
   }
 }
@@ -232,10 +238,7 @@ void Tx::afterAbandon() {
   switch (why) {
     case Abandon::kRetry:
       conflicts_ = 0;
-      if (alone_) {  // never park while holding others up
-        detail::leaveAlone();
-        alone_ = false;
-      }
+      if (alone_) endAlone();  // never park while holding others up
       waitForReads();
       break;
     case Abandon::kLockWait: {
@@ -277,27 +280,20 @@ void Tx::dropAttempt() noexcept {
   for (TVarCore* core : made_) delete core;
   made_.clear();
   writes_.clear();
-  writeFilter_ = 0;
+  slowFilter_ = 0;
 }
 
-// The end of an atomically() call, however it ends.
+// The end of an atomically() call that did not end in a commit: the
+// block threw, so its attempt goes.
 void Tx::leaveBlock() {
-  if (!writes_.empty() || !made_.empty() || !reads_.empty() || alone_ ||
-      doomed()) {
-    dropAttempt();
-    finish();
-  }
-  inBlock_ = false;
+  dropAttempt();
+  why_ = Abandon::kNo;
+  finish();
 }
 
-void Tx::finish() {
-  reads_.clear();
-  why_ = Abandon::kNo;
-  conflicts_ = 0;
-  if (alone_) {
-    detail::leaveAlone();
-    alone_ = false;
-  }
+void Tx::endAlone() {
+  detail::leaveAlone();
+  alone_ = false;
 }
 
 }  // namespace platform

@@ -29,9 +29,9 @@
 #include <cstdint>
 #include <vector>
 
-
 #include "platform/tvar.h"
 #include "platform/tvar_core.h"
+#include "platform/tx_clock.h"
 
 namespace platform {
 
@@ -44,13 +44,14 @@ class Tx {
   Tx(const Tx&) = delete;
   Tx& operator=(const Tx&) = delete;
 
+  // Inline down to the variable's words (see readBits).
   template <TxValue T>
-  T read(TVar<T> var) {
+  [[gnu::always_inline]] T read(TVar<T> var) {
     return detail::fromBits<T>(readBits(*var.core_));
   }
 
   template <TxValue T>
-  void write(TVar<T> var, T value) {
+  [[gnu::always_inline]] void write(TVar<T> var, T value) {
     writeBits(*var.core_, detail::toBits(value));
   }
 
@@ -96,10 +97,14 @@ class Tx {
   }
 
   // The common cases inline: a variable this run has not written, found
-  // unlocked and no newer than the run's clock value; a first write.
-  std::uint64_t readBits(detail::TVarCore& core) {
+  // unlocked and no newer than the run's clock value; a first write. One
+  // filter test sends both a variable the run may have written and a doomed
+  // run (whose filter is all ones) to the slow path. Forced inline: left
+  // to itself the compiler keeps them as calls, which cost as much as
+  // their work.
+  [[gnu::always_inline]] std::uint64_t readBits(detail::TVarCore& core) {
     using detail::TVarCore;
-    if (!doomed() && (writeFilter_ & filterBit(core)) == 0) {
+    if ((slowFilter_ & filterBit(core)) == 0) {
       std::uint64_t before = core.word();
       std::uint64_t bits = core.value();
       if (core.word() == before && !TVarCore::lockedIn(before) &&
@@ -110,11 +115,12 @@ class Tx {
     }
     return readSlow(core);
   }
-  void writeBits(detail::TVarCore& core, std::uint64_t bits) {
+  [[gnu::always_inline]] void writeBits(detail::TVarCore& core,
+                                        std::uint64_t bits) {
     std::uint64_t bit = filterBit(core);
-    if (!doomed() && (writeFilter_ & bit) == 0) {
+    if ((slowFilter_ & bit) == 0) {
       writes_.push_back({&core, bits, 0});
-      writeFilter_ |= bit;
+      slowFilter_ |= bit;
       return;
     }
     writeSlow(core, bits);
@@ -127,27 +133,47 @@ class Tx {
   [[noreturn]] void abandonForLock(detail::TVarCore& core,
                                    std::uint64_t lockedWord);
 
-  // The attempt protocol, driven by atomically() through TxRun.
-  void begin();
-  bool commit();
-  bool extend();
+  // The attempt protocol, driven by atomically() through TxRun. The steps
+  // every block takes are inline, so a block that reads and writes a few
+  // variables makes one call of ours, to commit its writes.
+  void begin() {
+    detail::awaitNoLoneRun(alone_);
+    start_ = knownClock_;
+  }
+  bool commit() {
+    if (!writes_.empty()) return commitWrites();
+    if (doomed()) return false;
+    finish();  // a run that wrote nothing took effect as of start_
+    return true;
+  }
+  bool commitWrites();
+  bool extend(std::uint64_t seen);
   bool lockWrites();
   bool validateReads();
   bool ownsLock(const detail::TVarCore& core) const;
   void unlockFirst(std::size_t count);
+  void keepMade();
   void publish(std::uint64_t version);
   void afterAbandon();
   void countConflict();
   void waitForReads();
   void dropAttempt() noexcept;
-  void finish();
+  void finish() {
+    reads_.clear();
+    conflicts_ = 0;
+    if (alone_) endAlone();
+  }
+  void endAlone();
   void leaveBlock();
   bool doomed() const { return why_ != Abandon::kNo; }
 
+  // Cleared, never shrunk: after a thread's first blocks a run allocates
+  // nothing.
   std::vector<ReadEntry> reads_;
   std::vector<WriteEntry> writes_;
   std::vector<detail::TVarCore*> made_;
-  std::uint64_t writeFilter_ = 0;  // one bit per written core's hash
+  // One bit per written core's hash; every bit while the run is doomed.
+  std::uint64_t slowFilter_ = 0;
   std::uint64_t start_ = 0;  // every read so far stands as of this clock value
   std::uint64_t knownClock_ = 0;  // the newest clock value this thread saw
   Abandon why_ = Abandon::kNo;

@@ -4,8 +4,8 @@
 // The clock counts commits: every block that writes takes the next value as
 // the version of what it writes. A block's reads are checked against a
 // clock value it knows; a read that finds a newer version makes the block
-// read the clock afresh and check that everything it read so far is
-// unchanged, or else run again (tx.cc).
+// check that everything it read so far is unchanged and then go on as of
+// that version, or else run again (tx.cc). Only commits touch the clock.
 //
 // Running alone: a block that has lost too many conflicts in a row runs by
 // itself. While it does, no other block can take effect: a commit that
@@ -17,28 +17,57 @@
 //
 // Blocking: every wait here parks the thread (tx_wait.h) until the lone run
 // ends; no spinning. Threads: any thread; a thread may hold no variable lock
-// while it waits. Memory ordering: the clock's increments are acq_rel and
-// its reads acquire, which is what the commit protocol needs; the lone-run
+// while it waits. Memory ordering: every increment reads the one before it
+// (sequentially consistent read-modify-writes), so a commit that takes a
+// version comes after everything each older version's writer did before
+// taking its own, which is what the commit protocol needs; the lone-run
 // flag and the clock are ordered against each other by sequential
 // consistency (either a commit sees the flag, or the lone run sees its
 // clock value).
 #ifndef PLATFORM_TX_CLOCK_H_
 #define PLATFORM_TX_CLOCK_H_
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform::detail {
 
-// The clock as it stands.
-std::uint64_t clockNow();
+// The clock and the lone-run flag, each padded to a cache line of its own:
+// the clock is written by every commit, the flag only at the start and end
+// of lone runs, so reading the flag stays cheap. They are visible here only
+// so that the checks every block makes compile to a load or two in place.
+struct alignas(64) TxClockWord {
+  std::atomic<std::uint64_t> value{0};
+};
+struct alignas(64) TxLoneRunFlag {
+  std::atomic<bool> set{false};
+};
+inline TxClockWord txClock;
+inline TxLoneRunFlag txLoneRun;
+
+// Parks until the lone run under way has ended. The slow half of
+// awaitNoLoneRun().
+void waitOutLoneRun();
 
 // Waits while a lone run is under way, unless the caller is that lone run.
-void awaitNoLoneRun(bool callerRunsAlone);
+inline void awaitNoLoneRun(bool callerRunsAlone) {
+  if (!callerRunsAlone && txLoneRun.set.load(std::memory_order_acquire)) {
+    waitOutLoneRun();
+  }
+}
 
 // The version for a commit that holds all its locks, or 0 when a lone run
 // (other than the caller) is under way: the commit must then let go of its
-// locks and back off.
-std::uint64_t commitVersion(bool callerRunsAlone);
+// locks and back off. A fetch_add, which never fails: adopting the value a
+// failed compare-and-swap saw would still take the cache line each time.
+inline std::uint64_t commitVersion(bool callerRunsAlone) {
+  std::uint64_t version =
+      txClock.value.fetch_add(1, std::memory_order_seq_cst) + 1;
+  if (!callerRunsAlone && txLoneRun.set.load(std::memory_order_seq_cst)) {
+    return 0;
+  }
+  return version;
+}
 
 // Begins the caller's lone run, waiting while another is under way.
 void enterAlone();
