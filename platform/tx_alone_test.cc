@@ -6,18 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/atomically.h"
+#include "platform/tx_test_values.h"
 #include "platform/tx_test_threads.h"
 
 namespace platform {
 namespace {
 
+using testing::valueOf;
+
 using std::chrono_literals::operator""ms;
 using testing::WatchedThreads;
-
-template <TxValue T>
-T valueOf(TVar<T> var) {
-  return atomically([&](Tx& tx) { return tx.read(var); });
-}
 
 // The victim reads x, then, in every run that is not alone, lets the rival
 // commit to x before it tries to commit itself, so each of those runs loses.

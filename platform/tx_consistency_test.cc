@@ -12,18 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/atomically.h"
+#include "platform/tx_test_values.h"
 #include "platform/tx_test_threads.h"
 
 namespace platform {
 namespace {
 
+using testing::valueOf;
+
 using std::chrono_literals::operator""ms;
 using testing::WatchedThreads;
-
-template <TxValue T>
-T valueOf(TVar<T> var) {
-  return atomically([&](Tx& tx) { return tx.read(var); });
-}
 
 // Writers keep x == y; readers compare them inside the block, after each
 // read. Checking only at commit would not do: a block that went on with a

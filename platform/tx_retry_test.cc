@@ -9,19 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/atomically.h"
+#include "platform/tx_test_values.h"
 #include "platform/tx_test_threads.h"
 
 namespace platform {
 namespace {
 
+using testing::valueOf;
+
 using std::chrono_literals::operator""ms;
 using testing::WatchedThreads;
 using testing::within;
-
-template <TxValue T>
-T valueOf(TVar<T> var) {
-  return atomically([&](Tx& tx) { return tx.read(var); });
-}
 
 template <TxValue T>
 void set(TVar<T> var, T value) {

@@ -1,6 +1,7 @@
 // What one block sees and leaves behind, on a single thread: values, the
 // order of its steps, its result, and what an exception takes back.
 #include "platform/atomically.h"
+#include "platform/tx_test_values.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -12,10 +13,7 @@
 namespace platform {
 namespace {
 
-template <TxValue T>
-T valueOf(TVar<T> var) {
-  return atomically([&](Tx& tx) { return tx.read(var); });
-}
+using testing::valueOf;
 
 enum class Colour : std::uint8_t { kRed, kGreen, kBlue };
 struct Pair {
