@@ -1,5 +1,7 @@
 #include "platform/cell.h"
 
+#include <optional>
+
 namespace platform {
 
 void Cell::put() { change(/*fill=*/true); }
@@ -13,16 +15,18 @@ std::size_t Cell::waiting() {
 
 // put() and take() mirror each other: one waits while the slot is already
 // in the state it would bring about, and hands off directly to the longest
-// waiter of the other kind when there is one.
+// waiter of the other kind when there is one. The waiter is only made when
+// the caller must wait: a thread that is never kept waiting never needs a
+// Parker (so a thread that merely takes a free lock allocates nothing).
 void Cell::change(bool fill) {
-  Waiter self;
+  std::optional<Waiter> self;
   Waiter* served = nullptr;
   {
     MutexLock hold(mu_);
     WaitQueue& sameKind = fill ? putters_ : takers_;
     WaitQueue& otherKind = fill ? takers_ : putters_;
     if (full_ == fill) {
-      sameKind.push(self);
+      sameKind.push(self.emplace());
     } else if ((served = otherKind.pop()) == nullptr) {
       full_ = fill;
       return;
@@ -33,7 +37,7 @@ void Cell::change(bool fill) {
   if (served != nullptr) {
     served->grant();
   } else {
-    self.await();  // whoever changes the slot next hands it over to us
+    self->await();  // whoever changes the slot next hands it over to us
   }
 }
 

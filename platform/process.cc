@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <exception>
@@ -25,6 +26,26 @@ std::vector<std::string_view>& argumentList() {
   ::_exit(1);
 }
 
+// Every thread that blocks (a parker, a mutex) waits on a futex in the
+// process's private futex table. The kernel sizes that table by the number
+// of processors, not of threads (64 slots for 15 processors), so with
+// 10,000 sleeping philosophers each wake-up walks a chain of some 150
+// waiters, and the exit grows just as dear. The table is made large enough for tens of thousands
+// of threads before the first one starts, when that costs no more than the
+// allocation (half a megabyte of kernel memory): resizing it later, with
+// threads running, waits for the kernel to retire the old table, tens of
+// milliseconds each time. Kernels before Linux 6.16 lack the call and keep
+// their shared table; the failure is of no consequence.
+#ifndef PR_FUTEX_HASH
+#define PR_FUTEX_HASH 78
+#define PR_FUTEX_HASH_SET_SLOTS 1
+#endif
+constexpr unsigned long kFutexSlots = 8192;
+
+void enlargeFutexTable() {
+  ::prctl(PR_FUTEX_HASH, PR_FUTEX_HASH_SET_SLOTS, kFutexSlots, 0, 0);
+}
+
 }  // namespace
 
 std::span<const std::string_view> arguments() { return argumentList(); }
@@ -32,6 +53,7 @@ std::span<const std::string_view> arguments() { return argumentList(); }
 void runProcess(int argc, char** argv, std::string_view ownName,
                 void (*body)()) {
   noteWhetherInputIsOpen();
+  enlargeFutexTable();
   setProgramName(argc > 0 ? argv[0] : nullptr, ownName);
   try {
     for (int i = 1; i < argc; ++i) argumentList().emplace_back(argv[i]);

@@ -1,6 +1,9 @@
 // The life of the process around a program's own start-up.
 //
 // runProcess() is the whole of the C entry point. In this order it:
+//   - makes the kernel's table of waiting threads large enough for tens of
+//     thousands of them, where the kernel lets a process choose (Linux
+//     6.16 and later), before any other thread exists;
 //   - names the program for failure reports (failure_report.h);
 //   - keeps the command-line arguments for arguments();
 //   - makes a write to a vanished reader fail as an error of that write

@@ -6,13 +6,19 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
+#include "platform/cell.h"
 #include "platform/mutex.h"
 
 namespace platform {
 namespace {
 
 constexpr int kStandardOutput = 1;
+
+// A page: a block shows up on a slow table's pipe sooner than a larger one
+// would, and a fast table still writes a hundred lines per system call.
+constexpr std::size_t kBlockSize = 4096;
 
 // Writes all of [data, data + size) to fd, waiting (not spinning) when the
 // descriptor is non-blocking and full.
@@ -32,32 +38,96 @@ void writeAll(int fd, const char* data, std::size_t size) {
   }
 }
 
+struct Block {
+  std::size_t used = 0;
+  char data[kBlockSize];
+};
+
+// Two blocks: writers copy their lines into the filling block under mu_,
+// which guards nothing else, while the thread that filled the other block
+// hands it to the kernel without holding mu_. So no writer ever waits for a
+// write(2), unless the kernel takes longer to accept a block than the
+// writers take to fill the next one.
+//
+// The turn to send is a Cell used as a lock: the thread that fills a block
+// takes the turn before it lets go of mu_ and keeps it until its block is
+// out, so blocks reach the kernel in the order they were filled. The
+// sending block belongs to whoever holds the turn.
 class OutputBuffer {
  public:
   void writeLine(std::string_view line) EXCLUDES(mu_) {
-    MutexLock hold(mu_);
-    if (used_ + line.size() + 1 > sizeof(data_)) flushLocked();
-    if (line.size() + 1 > sizeof(data_)) {
+    const bool tooLong = line.size() + 1 > kBlockSize;
+    Block* full = nullptr;
+    {
+      MutexLock hold(mu_);
+      if (tooLong || filling_->used + line.size() + 1 > kBlockSize) {
+        full = takeTurnAndSwap();
+      }
+      if (!tooLong) {
+        append(line);
+        // On a terminal every line goes out at once, so the block was
+        // empty before this line and nothing was swapped above.
+        if (lineBuffered()) full = takeTurnAndSwap();
+      }
+      if (full == nullptr) return;
+    }
+    SendingTurn turn(sendTurn_);
+    send(*full);
+    if (tooLong) {
       writeAll(kStandardOutput, line.data(), line.size());
       writeAll(kStandardOutput, "\n", 1);
-      return;
     }
-    std::memcpy(data_ + used_, line.data(), line.size());
-    used_ += line.size();
-    data_[used_++] = '\n';
-    if (lineBuffered()) flushLocked();
   }
 
   void flushQuietly() noexcept EXCLUDES(mu_) {
-    MutexLock hold(mu_);
+    Block* last = nullptr;
+    {
+      MutexLock hold(mu_);
+      // Taken even with nothing buffered: a block still on its way out is
+      // waited for, so the exit never cuts it short.
+      last = takeTurnAndSwap();
+    }
+    SendingTurn turn(sendTurn_);
     try {
-      flushLocked();
+      send(*last);
     } catch (const std::system_error&) {
       // Nobody is left to tell; the lines are lost with the reader.
     }
   }
 
  private:
+  // Gives the turn back however the send ends.
+  class SendingTurn {
+   public:
+    explicit SendingTurn(Cell& turn) : turn_(turn) {}
+    ~SendingTurn() { turn_.take(); }
+    SendingTurn(const SendingTurn&) = delete;
+    SendingTurn& operator=(const SendingTurn&) = delete;
+
+   private:
+    Cell& turn_;
+  };
+
+  // Waits for the previous block to be out (the turn), then makes the
+  // other block the filling one and returns the full one.
+  Block* takeTurnAndSwap() REQUIRES(mu_) {
+    sendTurn_.put();
+    std::swap(filling_, sending_);
+    return sending_;
+  }
+
+  void append(std::string_view line) REQUIRES(mu_) {
+    std::memcpy(filling_->data + filling_->used, line.data(), line.size());
+    filling_->used += line.size();
+    filling_->data[filling_->used++] = '\n';
+  }
+
+  // REQUIRES: the turn. A refused block is dropped, never offered twice.
+  static void send(Block& block) {
+    std::size_t pending = std::exchange(block.used, 0);
+    writeAll(kStandardOutput, block.data, pending);
+  }
+
   bool lineBuffered() REQUIRES(mu_) {
     if (mode_ == Mode::kUnknown) {
       mode_ = ::isatty(kStandardOutput) ? Mode::kLine : Mode::kBlock;
@@ -65,18 +135,14 @@ class OutputBuffer {
     return mode_ == Mode::kLine;
   }
 
-  void flushLocked() REQUIRES(mu_) {
-    std::size_t pending = used_;
-    used_ = 0;  // a refused buffer is dropped, never offered twice
-    writeAll(kStandardOutput, data_, pending);
-  }
-
   enum class Mode { kUnknown, kLine, kBlock };
 
   Mutex mu_;
   Mode mode_ GUARDED_BY(mu_) = Mode::kUnknown;
-  std::size_t used_ GUARDED_BY(mu_) = 0;
-  char data_[8192] GUARDED_BY(mu_);
+  Block blocks_[2];
+  Block* filling_ GUARDED_BY(mu_) = &blocks_[0];
+  Block* sending_ GUARDED_BY(mu_) = &blocks_[1];
+  Cell sendTurn_;  // full while a block is on its way out
 };
 
 // Never destroyed: philosopher threads may still write while the process

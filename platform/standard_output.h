@@ -6,12 +6,14 @@
 // otherwise, so a pipe costs one write(2) per buffer, not per line.
 //
 // Threads: any thread. All writers share one process-wide lock, held only
-// while copying into the buffer or handing it to the kernel.
+// while copying a line into the buffer; a full buffer is handed to the
+// kernel by the thread that filled it, outside that lock, while the others
+// go on writing into a second buffer.
 //
 // Failures: when the kernel refuses the output (for example because the
 // reader of a pipe has gone; SIGPIPE must be ignored, see process.h) the
-// write throws std::system_error in the thread that wrote, and the lines
-// not yet delivered are dropped.
+// write throws std::system_error in the thread whose line filled the
+// buffer, and the refused lines are dropped.
 #ifndef PLATFORM_STANDARD_OUTPUT_H_
 #define PLATFORM_STANDARD_OUTPUT_H_
 
