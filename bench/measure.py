@@ -33,10 +33,8 @@ Run by hand; CI does not run it. Every process it starts is killed before
 it returns, however it ends.
 """
 
-import argparse
 import json
 import os
-import signal
 import statistics
 import sys
 import time
@@ -47,7 +45,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from proc_figures import peak_resident_kib, thread_count, thread_totals  # noqa: E402
-from watched_run import WatchedRun  # noqa: E402
+from watched_run import WatchedRun, script_arguments  # noqa: E402
 
 # Name, path under the build folder, extra arguments before the count, and
 # the yardstick it is held against.
@@ -291,17 +289,8 @@ def probe_largest(build):
     return found
 
 
-def end_on_signal(number, _frame):
-    # Unwinds through every `with WatchedRun`, which kills its process.
-    sys.exit(128 + number)
-
-
 def main():
-    for number in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, end_on_signal)
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", default="build",
-                        help="the build folder (default: build)")
+    parser = script_arguments(__doc__.split("\n")[0])
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--sizes", default="1000,10000")
     parser.add_argument("--warm-up", type=float, default=5.0)

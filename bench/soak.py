@@ -18,9 +18,7 @@ by hand; CI does not run it. Every process it starts is killed before it
 returns, however it ends.
 """
 
-import argparse
 import os
-import signal
 import sys
 import time
 
@@ -31,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from proc_figures import peak_resident_kib, thread_totals  # noqa: E402
 from transcript_check import TranscriptCheck  # noqa: E402
-from watched_run import WatchedRun  # noqa: E402
+from watched_run import WatchedRun, script_arguments  # noqa: E402
 
 PROGRAMS = {
     "philosophers-tx": ("philosophers-tx/philosophers-tx",
@@ -85,17 +83,8 @@ def soak(build, name, count, seconds):
     return check.violations == 0 and run.exit_status == 0 and not errors
 
 
-def end_on_signal(number, _frame):
-    # Unwinds through `with WatchedRun`, which kills the process.
-    sys.exit(128 + number)
-
-
 def main():
-    for number in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, end_on_signal)
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", default="build",
-                        help="the build folder (default: build)")
+    parser = script_arguments(__doc__.split("\n")[0])
     parser.add_argument("--count", type=int, default=10000)
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--programs", default="philosophers-tx,philosophers-sync")

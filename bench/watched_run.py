@@ -10,10 +10,13 @@ Every run is a context manager: leaving the `with` block kills the process
 if it is still alive, so an interrupted script leaves nothing running.
 """
 
+import argparse
 import fcntl
 import os
 import re
+import signal
 import subprocess
+import sys
 import threading
 import time
 
@@ -160,3 +163,20 @@ class WatchedRun:
     def __exit__(self, *exc):
         self.kill()
         return False
+
+
+def _end_on_signal(number, _frame):
+    # Unwinds through every `with WatchedRun`, which kills its process.
+    sys.exit(128 + number)
+
+
+def script_arguments(description):
+    """Makes SIGTERM and SIGHUP end the script through every `with
+    WatchedRun` (so nothing it started is left running) and returns an
+    argument parser that already knows --build."""
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, _end_on_signal)
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--build", default="build",
+                        help="the build folder (default: build)")
+    return parser
