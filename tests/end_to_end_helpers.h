@@ -14,6 +14,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "tests/program_run.h"
 #include "tests/transcript.h"
@@ -29,6 +32,24 @@ inline constexpr Clock::duration kPatience = std::chrono::seconds(30);
 // may be seen to use over a window: the accounting is by whole ticks, and
 // a sanitizer's own housekeeping may be charged one now and then.
 inline constexpr std::int64_t kStandingTicks = 2;
+
+// A row of a table of cases: a command line and how many philosophers it
+// seats.
+struct Seating {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::int64_t philosophers;
+
+  friend void PrintTo(const Seating& row, std::ostream* out) {
+    *out << row.name;
+  }
+};
+
+// Names each instance of a parameterised test after its row's `name`.
+template <class Row>
+std::string rowName(const testing::TestParamInfo<Row>& info) {
+  return info.param.name;
+}
 
 // Ends a run that is expected to be healthy with a line on its input:
 // checks that it exits with status 0, that what is left of its output keeps

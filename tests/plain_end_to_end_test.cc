@@ -67,16 +67,6 @@ bool neverDone(const LiveTable&) { return false; }
 
 // --- A table that moves: the rules hold, and a standstill is allowed. -----
 
-struct Seating {
-  std::string name;
-  std::vector<std::string> arguments;
-  std::int64_t philosophers;
-
-  friend void PrintTo(const Seating& row, std::ostream* out) {
-    *out << row.name;
-  }
-};
-
 class MovingTableTest : public testing::TestWithParam<Seating> {};
 
 // Every line is judged as it arrives: each philosopher keeps its cycle and
@@ -103,9 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Seating{"NoArgumentSeatsFive", {}, 5},
                     Seating{"Seven", {"7"}, 7},
                     Seating{"ElevenWithTwoDigitNames", {"11"}, 11}),
-    [](const testing::TestParamInfo<Seating>& info) {
-      return info.param.name;
-    });
+    rowName<Seating>);
 
 // --- A table that stands still. ------------------------------------------
 
@@ -160,9 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
     Counts, EmptyTableTest,
     testing::Values(EmptyTable{"Zero", "0"},
                     EmptyTable{"MostNegative", "-9223372036854775808"}),
-    [](const testing::TestParamInfo<EmptyTable>& info) {
-      return info.param.name;
-    });
+    rowName<EmptyTable>);
 
 }  // namespace
 }  // namespace tests

@@ -42,17 +42,7 @@ ProgramRun start(std::vector<std::string> arguments, Output output) {
 
 // --- A count that can be read: the table runs. ----------------------------
 
-struct ReadableCount {
-  std::string name;
-  std::vector<std::string> arguments;
-  std::int64_t philosophers;
-
-  friend void PrintTo(const ReadableCount& row, std::ostream* out) {
-    *out << row.name;
-  }
-};
-
-class ReadableCountTest : public testing::TestWithParam<ReadableCount> {};
+class ReadableCountTest : public testing::TestWithParam<Seating> {};
 
 // Every line is judged as it arrives, so this shows at once that the count
 // was read as it should (lines of every philosopher of the table and of no
@@ -69,23 +59,21 @@ TEST_P(ReadableCountTest, EveryPhilosopherKeepsTheCycleAndEatsAgainAndAgain) {
 INSTANTIATE_TEST_SUITE_P(
     Counts, ReadableCountTest,
     testing::Values(
-        ReadableCount{"NoArgumentSeatsFive", {}, 5},
-        ReadableCount{"Two", {"2"}, 2},
-        ReadableCount{"Three", {"3"}, 3},
-        ReadableCount{"ElevenWithTwoDigitNames", {"11"}, 11},
-        ReadableCount{"ArgumentsAfterTheFirstAreIgnored", {"3", "word"}, 3},
-        ReadableCount{"BlanksAround", {" 3 "}, 3},
-        ReadableCount{"Parentheses", {"((3))"}, 3},
-        ReadableCount{"BlanksInsideParentheses", {" ( 3 ) "}, 3},
-        ReadableCount{"LowerHex", {"0xb"}, 11},
-        ReadableCount{"UpperHex", {"0X0B"}, 11},
-        ReadableCount{"Octal", {"0o13"}, 11},
-        ReadableCount{"LeadingZeroStaysDecimal", {"013"}, 13},
-        ReadableCount{"TwoToThe64PlusFiveWrapsToFive",
+        Seating{"NoArgumentSeatsFive", {}, 5},
+        Seating{"Two", {"2"}, 2},
+        Seating{"Three", {"3"}, 3},
+        Seating{"ElevenWithTwoDigitNames", {"11"}, 11},
+        Seating{"ArgumentsAfterTheFirstAreIgnored", {"3", "word"}, 3},
+        Seating{"BlanksAround", {" 3 "}, 3},
+        Seating{"Parentheses", {"((3))"}, 3},
+        Seating{"BlanksInsideParentheses", {" ( 3 ) "}, 3},
+        Seating{"LowerHex", {"0xb"}, 11},
+        Seating{"UpperHex", {"0X0B"}, 11},
+        Seating{"Octal", {"0o13"}, 11},
+        Seating{"LeadingZeroStaysDecimal", {"013"}, 13},
+        Seating{"TwoToThe64PlusFiveWrapsToFive",
                       {"18446744073709551621"}, 5}),
-    [](const testing::TestParamInfo<ReadableCount>& info) {
-      return info.param.name;
-    });
+    rowName<Seating>);
 
 // --- A count below one: nobody sits down, the program waits for the line. --
 
@@ -124,9 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         CountBelowOne{"NegativeHex", "-0x10"},
         CountBelowOne{"TwoToThe63WrapsToTheMostNegative",
                       "9223372036854775808"}),
-    [](const testing::TestParamInfo<CountBelowOne>& info) {
-      return info.param.name;
-    });
+    rowName<CountBelowOne>);
 
 // --- A first argument that is no number: refused before anything else. ---
 
@@ -168,9 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadableCount{"HexPrefixWithoutDigits", {"0x"}},
                     UnreadableCount{"UnbalancedParenthesis", {"(3"}},
                     UnreadableCount{"OnlyTheFirstArgumentCounts", {"abc", "3"}}),
-    [](const testing::TestParamInfo<UnreadableCount>& info) {
-      return info.param.name;
-    });
+    rowName<UnreadableCount>);
 
 struct StartedAs {
   std::string name;
@@ -196,9 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StartedAs{"LastPartOfThePath", "/no/such/place/diners",
                               "diners"},
                     StartedAs{"EmptyNameFallsBackToItsOwn", "", kName}),
-    [](const testing::TestParamInfo<StartedAs>& info) {
-      return info.param.name;
-    });
+    rowName<StartedAs>);
 
 // --- The line on standard input ends the run, whatever it holds. ---------
 
@@ -239,9 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingInput{"CutOffByEndOfInput", "no newline", true, true},
         EndingInput{"FollowedByEndOfInput", "bye\n", true, true},
         EndingInput{"TypedAheadBeforeTheTableIsLaid", "\n", false, false}),
-    [](const testing::TestParamInfo<EndingInput>& info) {
-      return info.param.name;
-    });
+    rowName<EndingInput>);
 
 TEST(SyncProgramTest, EndOfInputBeforeAnyCharacterKeepsTheLinesWritten) {
   ProgramRun run = start({}, Output::kPipe);

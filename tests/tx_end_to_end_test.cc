@@ -138,15 +138,7 @@ bool everyoneAte(const LiveTable& table) {
 
 // --- The ring goes on. ----------------------------------------------------
 
-struct Ring {
-  std::string name;
-  std::vector<std::string> arguments;
-  std::int64_t philosophers;
-
-  friend void PrintTo(const Ring& row, std::ostream* out) { *out << row.name; }
-};
-
-class RingTest : public testing::TestWithParam<Ring> {};
+class RingTest : public testing::TestWithParam<Seating> {};
 
 // Every line is judged as it arrives: only this program's status lines,
 // each philosopher's cycle in order, neighbours never eating together, and
@@ -164,11 +156,11 @@ TEST_P(RingTest, NeverDeadlocksAndKeepsEveryPauseWithinASecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, RingTest,
-    testing::Values(Ring{"NoArgumentSeatsFive", {}, 5},
+    testing::Values(Seating{"NoArgumentSeatsFive", {}, 5},
                     // Each one's left fork is the other's right fork, so
                     // they can only take turns.
-                    Ring{"TwoTakeTurns", {"2"}, 2}),
-    [](const testing::TestParamInfo<Ring>& info) { return info.param.name; });
+                    Seating{"TwoTakeTurns", {"2"}, 2}),
+    rowName<Seating>);
 
 // --- Philosophers who share no fork. --------------------------------------
 
