@@ -25,7 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "philosophers-tx/fork.h"
-#include "platform/atomically.h"
+#include "stm/atomically.h"
 #include "platform/thread.h"
 
 namespace {
@@ -35,8 +35,8 @@ using Philosophers::newFork;
 using Philosophers::pickUp;
 using Philosophers::putBack;
 using Philosophers::takeFork;
-using platform::atomically;
-using platform::Tx;
+using stm::atomically;
+using stm::Tx;
 
 constexpr int kTableSize = 1024;
 constexpr int kWaitingBlocks = 10'000;

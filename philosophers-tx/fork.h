@@ -8,7 +8,7 @@
 // takeFork() and releaseFork() are steps of the caller's block (they take
 // its Tx), so several of them take effect together or not at all:
 //
-//   platform::atomically([&](platform::Tx& tx) {
+//   stm::atomically([&](stm::Tx& tx) {
 //     takeFork(tx, left);
 //     takeFork(tx, right);
 //   });
@@ -23,8 +23,8 @@
 #ifndef PHILOSOPHERS_TX_FORK_H_
 #define PHILOSOPHERS_TX_FORK_H_
 
-#include "platform/tvar.h"
-#include "platform/tx.h"
+#include "stm/tvar.h"
+#include "stm/tx.h"
 
 namespace Philosophers {
 
@@ -33,23 +33,23 @@ enum class FS { Down, Taken };
 class Fork {
  public:
   // The fork's variable, given back as it is.
-  platform::TVar<FS> var() const { return var_; }
+  stm::TVar<FS> var() const { return var_; }
 
  private:
   friend Fork newFork();
-  explicit Fork(platform::TVar<FS> var) : var_(var) {}
+  explicit Fork(stm::TVar<FS> var) : var_(var) {}
 
-  platform::TVar<FS> var_;
+  stm::TVar<FS> var_;
 };
 
 // A new fork, Down, made in a block of its own.
 Fork newFork();
 
 // Takes the fork within the caller's block, or retries if it is Taken.
-void takeFork(platform::Tx& tx, Fork fork);
+void takeFork(stm::Tx& tx, Fork fork);
 
 // Puts the fork back (Down) within the caller's block, whatever it held.
-void releaseFork(platform::Tx& tx, Fork fork);
+void releaseFork(stm::Tx& tx, Fork fork);
 
 // The pick-up: takeFork on `left`, then on `right`, in one block of its
 // own, so it takes both at once and waits, holding neither, while either

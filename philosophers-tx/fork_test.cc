@@ -10,19 +10,19 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/atomically.h"
-#include "platform/tx_test_threads.h"
+#include "stm/atomically.h"
+#include "test_support/watched_threads.h"
 
 namespace Philosophers {
 namespace {
 
-using platform::atomically;
-using platform::Tx;
-using platform::testing::WatchedThreads;
-using platform::testing::within;
+using stm::atomically;
+using stm::Tx;
+using test_support::WatchedThreads;
+using test_support::within;
 using std::chrono_literals::operator""ms;
 
-static_assert(sizeof(Fork) == sizeof(platform::TVar<FS>),
+static_assert(sizeof(Fork) == sizeof(stm::TVar<FS>),
               "a fork is its variable's handle and nothing else");
 static_assert(std::is_trivially_copyable_v<Fork>);
 
@@ -115,14 +115,14 @@ TEST(ForkTest, TakingOneForkTwiceWaitsParkedForEver) {
       takeFork(tx, only);
     });
   });
-  clockid_t waiterClock = platform::testing::cpuClockOf(waiter);
+  clockid_t waiterClock = test_support::cpuClockOf(waiter);
   waiter.detach();  // parked for good, like the one philosopher's thread
   ASSERT_TRUE(within(10'000ms, [&] { return only.var().waiters() == 1; }));
-  auto before = platform::testing::cpuTime(waiterClock);
+  auto before = test_support::cpuTime(waiterClock);
   // Processor time can only be judged over a stretch of time: this pause is
   // what is measured, not a wait for another thread.
   std::this_thread::sleep_for(200ms);
-  auto used = platform::testing::cpuTime(waiterClock) - before;
+  auto used = test_support::cpuTime(waiterClock) - before;
   EXPECT_LT(used, 20ms);
   EXPECT_EQ(runs.load(), 1);
   EXPECT_EQ(stateOf(only), FS::Down);

@@ -23,21 +23,21 @@
 // for others once the block takes effect; if the block is abandoned the
 // variable goes with it, so its handle must not escape the block except
 // through the block's result.
-#ifndef PLATFORM_TX_H_
-#define PLATFORM_TX_H_
+#ifndef STM_TX_H_
+#define STM_TX_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/tvar.h"
-#include "platform/tvar_core.h"
-#include "platform/tx_clock.h"
+#include "stm/tvar.h"
+#include "stm/internal/tvar_core.h"
+#include "stm/internal/clock.h"
 
-namespace platform {
+namespace stm {
 
-namespace detail {
+namespace internal {
 class TxRun;
-}  // namespace detail
+}  // namespace internal
 
 class Tx {
  public:
@@ -47,12 +47,12 @@ class Tx {
   // Inline down to the variable's words (see readBits).
   template <TxValue T>
   [[gnu::always_inline]] T read(TVar<T> var) {
-    return detail::fromBits<T>(readBits(*var.core_));
+    return internal::fromBits<T>(readBits(*var.core_));
   }
 
   template <TxValue T>
   [[gnu::always_inline]] void write(TVar<T> var, T value) {
-    writeBits(*var.core_, detail::toBits(value));
+    writeBits(*var.core_, internal::toBits(value));
   }
 
   // Abandons the block with everything it wrote and parks the thread,
@@ -66,7 +66,7 @@ class Tx {
   bool runsAlone() const { return alone_; }
 
  private:
-  friend class detail::TxRun;
+  friend class internal::TxRun;
   template <TxValue U>
   friend TVar<U> newTVar(Tx& tx, U initial);
 
@@ -74,11 +74,11 @@ class Tx {
   enum class Abandon { kNo, kConflict, kLockWait, kAloneWait, kRetry };
 
   struct ReadEntry {
-    detail::TVarCore* core;
+    internal::TVarCore* core;
     std::uint64_t version;
   };
   struct WriteEntry {
-    detail::TVarCore* core;
+    internal::TVarCore* core;
     std::uint64_t bits;
     std::uint64_t locked;  // the word as locked, during a commit
   };
@@ -91,7 +91,7 @@ class Tx {
   }
 
   // Cores are 64-byte aligned, so the bits above the sixth spread them.
-  static std::uint64_t filterBit(const detail::TVarCore& core) {
+  static std::uint64_t filterBit(const internal::TVarCore& core) {
     return std::uint64_t{1}
            << ((reinterpret_cast<std::uintptr_t>(&core) >> 6) & 63);
   }
@@ -102,8 +102,8 @@ class Tx {
   // run (whose filter is all ones) to the slow path. Forced inline: left
   // to itself the compiler keeps them as calls, which cost as much as
   // their work.
-  [[gnu::always_inline]] std::uint64_t readBits(detail::TVarCore& core) {
-    using detail::TVarCore;
+  [[gnu::always_inline]] std::uint64_t readBits(internal::TVarCore& core) {
+    using internal::TVarCore;
     if ((slowFilter_ & filterBit(core)) == 0) {
       std::uint64_t before = core.word();
       std::uint64_t bits = core.value();
@@ -115,7 +115,7 @@ class Tx {
     }
     return readSlow(core);
   }
-  [[gnu::always_inline]] void writeBits(detail::TVarCore& core,
+  [[gnu::always_inline]] void writeBits(internal::TVarCore& core,
                                         std::uint64_t bits) {
     std::uint64_t bit = filterBit(core);
     if ((slowFilter_ & bit) == 0) {
@@ -125,19 +125,19 @@ class Tx {
     }
     writeSlow(core, bits);
   }
-  std::uint64_t readSlow(detail::TVarCore& core);
-  void writeSlow(detail::TVarCore& core, std::uint64_t bits);
-  detail::TVarCore& makeCore(std::uint64_t bits);
-  WriteEntry* findWrite(const detail::TVarCore& core);
+  std::uint64_t readSlow(internal::TVarCore& core);
+  void writeSlow(internal::TVarCore& core, std::uint64_t bits);
+  internal::TVarCore& makeCore(std::uint64_t bits);
+  WriteEntry* findWrite(const internal::TVarCore& core);
   [[noreturn]] void abandon(Abandon why);
-  [[noreturn]] void abandonForLock(detail::TVarCore& core,
+  [[noreturn]] void abandonForLock(internal::TVarCore& core,
                                    std::uint64_t lockedWord);
 
   // The attempt protocol, driven by atomically() through TxRun. The steps
   // every block takes are inline, so a block that reads and writes a few
   // variables makes one call of ours, to commit its writes.
   void begin() {
-    detail::awaitNoLoneRun(alone_);
+    internal::awaitNoLoneRun(alone_);
     start_ = knownClock_;
   }
   bool commit() {
@@ -150,7 +150,7 @@ class Tx {
   bool extend(std::uint64_t seen);
   bool lockWrites();
   bool validateReads();
-  bool ownsLock(const detail::TVarCore& core) const;
+  bool ownsLock(const internal::TVarCore& core) const;
   void unlockFirst(std::size_t count);
   void keepMade();
   void publish(std::uint64_t version);
@@ -171,13 +171,13 @@ class Tx {
   // nothing.
   std::vector<ReadEntry> reads_;
   std::vector<WriteEntry> writes_;
-  std::vector<detail::TVarCore*> made_;
+  std::vector<internal::TVarCore*> made_;
   // One bit per written core's hash; every bit while the run is doomed.
   std::uint64_t slowFilter_ = 0;
   std::uint64_t start_ = 0;  // every read so far stands as of this clock value
   std::uint64_t knownClock_ = 0;  // the newest clock value this thread saw
   Abandon why_ = Abandon::kNo;
-  detail::TVarCore* lockedCore_ = nullptr;  // for Abandon::kLockWait
+  internal::TVarCore* lockedCore_ = nullptr;  // for Abandon::kLockWait
   std::uint64_t lockedWord_ = 0;
   int conflicts_ = 0;  // in a row, for the lone-run fallback
   bool alone_ = false;
@@ -187,9 +187,9 @@ class Tx {
 // Makes a new variable holding `initial`, as a step of the caller's block.
 template <TxValue T>
 TVar<T> newTVar(Tx& tx, T initial) {
-  return TVar<T>(tx.makeCore(detail::toBits(initial)));
+  return TVar<T>(tx.makeCore(internal::toBits(initial)));
 }
 
-}  // namespace platform
+}  // namespace stm
 
-#endif  // PLATFORM_TX_H_
+#endif  // STM_TX_H_

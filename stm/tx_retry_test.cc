@@ -8,18 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/atomically.h"
-#include "platform/tx_test_values.h"
-#include "platform/tx_test_threads.h"
+#include "stm/atomically.h"
+#include "test_support/committed_value.h"
+#include "test_support/watched_threads.h"
 
-namespace platform {
+namespace stm {
 namespace {
 
-using testing::valueOf;
+using test_support::valueOf;
 
 using std::chrono_literals::operator""ms;
-using testing::WatchedThreads;
-using testing::within;
+using test_support::WatchedThreads;
+using test_support::within;
 
 template <TxValue T>
 void set(TVar<T> var, T value) {
@@ -220,4 +220,4 @@ TEST(TxRetryTest, ASwallowedRetryStillAbandonsTheRun) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace stm

@@ -1,7 +1,7 @@
 // atomically(): runs a block of steps over transactional variables as one
 // atomic action, and returns the block's result.
 //
-//   int moved = platform::atomically([&](platform::Tx& tx) {
+//   int moved = stm::atomically([&](stm::Tx& tx) {
 //     int left = tx.read(from);
 //     if (left == 0) tx.retry();
 //     tx.write(from, left - 1);
@@ -27,52 +27,18 @@
 // Threads: any thread, but blocks do not nest: calling atomically() inside
 // a block throws std::logic_error. Fairness: none; which of several blocks
 // waiting for the same variable wins is up to the scheduler.
-#ifndef PLATFORM_ATOMICALLY_H_
-#define PLATFORM_ATOMICALLY_H_
+#ifndef STM_ATOMICALLY_H_
+#define STM_ATOMICALLY_H_
 
 #include <concepts>
 #include <type_traits>
 #include <utility>
 
-#include "platform/tvar.h"
-#include "platform/tx.h"
+#include "stm/internal/tx_run.h"
+#include "stm/tvar.h"
+#include "stm/tx.h"
 
-namespace platform {
-namespace detail {
-
-// One call of atomically() on the thread's Tx. Whatever way the call ends,
-// the destructor leaves the Tx clean for the next block.
-class TxRun {
- public:
-  TxRun() : tx_(Tx::ofThisThread()) {
-    if (tx_.inBlock_) refuseNesting();
-    tx_.inBlock_ = true;
-  }
-  // A commit leaves the Tx clean already; knowing that here lets the
-  // common return skip the clean-up call.
-  ~TxRun() {
-    if (!committed_) tx_.leaveBlock();
-    tx_.inBlock_ = false;
-  }
-  TxRun(const TxRun&) = delete;
-  TxRun& operator=(const TxRun&) = delete;
-
-  Tx& begin() {
-    tx_.begin();
-    return tx_;
-  }
-  bool commit() { return committed_ = tx_.commit(); }
-  bool doomed() const { return tx_.doomed(); }
-  void afterAbandon() { tx_.afterAbandon(); }
-
- private:
-  [[noreturn]] static void refuseNesting();
-
-  Tx& tx_;
-  bool committed_ = false;
-};
-
-}  // namespace detail
+namespace stm {
 
 template <class Block>
   requires std::invocable<Block&, Tx&>
@@ -81,7 +47,7 @@ std::invoke_result_t<Block&, Tx&> atomically(Block&& block) {
   static_assert(!std::is_reference_v<Result>,
                 "a block returns a value: references into a block's run "
                 "would outlive it");
-  detail::TxRun run;
+  internal::TxRun run;
   for (;;) {
     Tx& tx = run.begin();
     try {
@@ -107,6 +73,6 @@ TVar<T> newTVar(T initial) {
   return atomically([&](Tx& tx) { return newTVar(tx, initial); });
 }
 
-}  // namespace platform
+}  // namespace stm
 
-#endif  // PLATFORM_ATOMICALLY_H_
+#endif  // STM_ATOMICALLY_H_

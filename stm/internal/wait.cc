@@ -1,8 +1,8 @@
-#include "platform/tx_wait.h"
+#include "stm/internal/wait.h"
 
 #include <vector>
 
-namespace platform::detail {
+namespace stm::internal {
 
 TxWatch watchVersion(TVarCore& core, std::uint64_t version) {
   return {&core, version << TVarCore::kVersionShift, TVarCore::kVersionMask};
@@ -41,4 +41,4 @@ void waitForChange(std::span<const TxWatch> watches) {
   delistAll(watches, nodes);
 }
 
-}  // namespace platform::detail
+}  // namespace stm::internal

@@ -1,4 +1,4 @@
-#include "platform/tvar_lasting.h"
+#include "stm/internal/lasting.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,12 +7,12 @@
 #include "platform/mutex.h"
 #include "platform/thread_annotations.h"
 
-namespace platform::detail {
+namespace stm::internal {
 namespace {
 
 // Never destroyed: threads may still use the variables during exit.
 struct Lasting {
-  Mutex mu;
+  platform::Mutex mu;
   std::vector<TVarCore*> cores GUARDED_BY(mu);
 };
 
@@ -25,7 +25,7 @@ Lasting& lasting() {
 
 void keepForever(std::span<TVarCore* const> cores) {
   Lasting& kept = lasting();
-  MutexLock hold(kept.mu);
+  platform::MutexLock hold(kept.mu);
   std::size_t needed = kept.cores.size() + cores.size();
   if (needed > kept.cores.capacity()) {
     kept.cores.reserve(std::max(needed, 2 * kept.cores.capacity()));  // may throw
@@ -33,4 +33,4 @@ void keepForever(std::span<TVarCore* const> cores) {
   kept.cores.insert(kept.cores.end(), cores.begin(), cores.end());
 }
 
-}  // namespace platform::detail
+}  // namespace stm::internal

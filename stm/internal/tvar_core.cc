@@ -1,6 +1,6 @@
-#include "platform/tvar_core.h"
+#include "stm/internal/tvar_core.h"
 
-namespace platform::detail {
+namespace stm::internal {
 
 void TVarCore::advance() {
   afterUnlock(word_.fetch_add(std::uint64_t{1} << kVersionShift,
@@ -14,11 +14,11 @@ void TVarCore::advance() {
 void TVarCore::wakeMoved() {
   constexpr std::size_t kBatch = 16;
   for (;;) {
-    Parker* toWake[kBatch];
+    platform::Parker* toWake[kBatch];
     std::size_t count = 0;
     bool more = false;
     {
-      MutexLock hold(mu_);
+      platform::MutexLock hold(mu_);
       std::uint64_t now = word_.load(std::memory_order_acquire);
       for (TxWaitNode* node = head_; node != nullptr;) {
         TxWaitNode* next = node->next;
@@ -28,7 +28,7 @@ void TVarCore::wakeMoved() {
             break;
           }
           unlink(*node);
-          if (Parker* parker = node->waiter->claim()) toWake[count++] = parker;
+          if (platform::Parker* parker = node->waiter->claim()) toWake[count++] = parker;
         }
         node = next;
       }
@@ -42,7 +42,7 @@ void TVarCore::wakeMoved() {
 }
 
 bool TVarCore::enlist(TxWaitNode& node) {
-  MutexLock hold(mu_);
+  platform::MutexLock hold(mu_);
   std::uint64_t before = word_.fetch_or(kWaiters, std::memory_order_acq_rel);
   if ((before & node.mask) != node.expected) {
     if (head_ == nullptr) {
@@ -55,7 +55,7 @@ bool TVarCore::enlist(TxWaitNode& node) {
 }
 
 void TVarCore::delist(TxWaitNode& node) {
-  MutexLock hold(mu_);
+  platform::MutexLock hold(mu_);
   if (!node.listed) return;
   unlink(node);
   if (head_ == nullptr) {
@@ -64,7 +64,7 @@ void TVarCore::delist(TxWaitNode& node) {
 }
 
 std::size_t TVarCore::listed() const {
-  MutexLock hold(mu_);
+  platform::MutexLock hold(mu_);
   std::size_t count = 0;
   for (TxWaitNode* node = head_; node != nullptr; node = node->next) ++count;
   return count;
@@ -89,4 +89,4 @@ void TVarCore::unlink(TxWaitNode& node) {
   node.listed = false;
 }
 
-}  // namespace platform::detail
+}  // namespace stm::internal

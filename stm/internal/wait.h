@@ -14,15 +14,15 @@
 //
 // Threads: any thread, holding no variable locked. Memory ordering: what
 // the waking commit wrote is visible once the call returns.
-#ifndef PLATFORM_TX_WAIT_H_
-#define PLATFORM_TX_WAIT_H_
+#ifndef STM_INTERNAL_WAIT_H_
+#define STM_INTERNAL_WAIT_H_
 
 #include <cstdint>
 #include <span>
 
-#include "platform/tvar_core.h"
+#include "stm/internal/tvar_core.h"
 
-namespace platform::detail {
+namespace stm::internal {
 
 struct TxWatch {
   TVarCore* core;
@@ -38,6 +38,6 @@ TxWatch watchLock(TVarCore& core, std::uint64_t lockedWord);
 
 void waitForChange(std::span<const TxWatch> watches);
 
-}  // namespace platform::detail
+}  // namespace stm::internal
 
-#endif  // PLATFORM_TX_WAIT_H_
+#endif  // STM_INTERNAL_WAIT_H_

@@ -5,17 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/atomically.h"
-#include "platform/tx_test_values.h"
-#include "platform/tx_test_threads.h"
+#include "stm/atomically.h"
+#include "test_support/committed_value.h"
+#include "test_support/watched_threads.h"
 
-namespace platform {
+namespace stm {
 namespace {
 
-using testing::valueOf;
+using test_support::valueOf;
 
 using std::chrono_literals::operator""ms;
-using testing::WatchedThreads;
+using test_support::WatchedThreads;
 
 // The victim reads x, then, in every run that is not alone, lets the rival
 // commit to x before it tries to commit itself, so each of those runs loses.
@@ -63,4 +63,4 @@ TEST(TxAloneTest, ABlockThatKeepsLosingEndsByRunningAlone) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace stm

@@ -11,17 +11,17 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/atomically.h"
-#include "platform/tx_test_values.h"
-#include "platform/tx_test_threads.h"
+#include "stm/atomically.h"
+#include "test_support/committed_value.h"
+#include "test_support/watched_threads.h"
 
-namespace platform {
+namespace stm {
 namespace {
 
-using testing::valueOf;
+using test_support::valueOf;
 
 using std::chrono_literals::operator""ms;
-using testing::WatchedThreads;
+using test_support::WatchedThreads;
 
 // Writers keep x == y; readers compare them inside the block, after each
 // read. Checking only at commit would not do: a block that went on with a
@@ -214,4 +214,4 @@ TEST(TxConsistencyTest, BlocksThatReadWhatTheOtherWritesAreSerialised) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace stm

@@ -27,8 +27,8 @@
 // Lifetime: cores live until the process ends once a block that made them
 // has taken effect (see tvar_lasting.h), so a waiter or a late reader never
 // finds one gone.
-#ifndef PLATFORM_TVAR_CORE_H_
-#define PLATFORM_TVAR_CORE_H_
+#ifndef STM_INTERNAL_TVAR_CORE_H_
+#define STM_INTERNAL_TVAR_CORE_H_
 
 #include <atomic>
 #include <cstddef>
@@ -36,9 +36,9 @@
 
 #include "platform/mutex.h"
 #include "platform/thread_annotations.h"
-#include "platform/tx_waiter.h"
+#include "stm/internal/waiter.h"
 
-namespace platform::detail {
+namespace stm::internal {
 
 class alignas(64) TVarCore {
  public:
@@ -129,10 +129,10 @@ class alignas(64) TVarCore {
 
   std::atomic<std::uint64_t> value_;
   std::atomic<std::uint64_t> word_{0};
-  mutable Mutex mu_;
+  mutable platform::Mutex mu_;
   TxWaitNode* head_ GUARDED_BY(mu_) = nullptr;
 };
 
-}  // namespace platform::detail
+}  // namespace stm::internal
 
-#endif  // PLATFORM_TVAR_CORE_H_
+#endif  // STM_INTERNAL_TVAR_CORE_H_

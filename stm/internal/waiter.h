@@ -17,26 +17,26 @@
 //
 // Memory ordering: what the waker did before claim() is visible to the
 // waiter once await() returns.
-#ifndef PLATFORM_TX_WAITER_H_
-#define PLATFORM_TX_WAITER_H_
+#ifndef STM_INTERNAL_WAITER_H_
+#define STM_INTERNAL_WAITER_H_
 
 #include <atomic>
 #include <cstdint>
 
 #include "platform/parker.h"
 
-namespace platform::detail {
+namespace stm::internal {
 
 class TxWaiter {
  public:
-  TxWaiter() : parker_(Parker::current()) {}
+  TxWaiter() : parker_(platform::Parker::current()) {}
   TxWaiter(const TxWaiter&) = delete;
   TxWaiter& operator=(const TxWaiter&) = delete;
 
   // The Parker to unpark when this call is the first to wake the waiter,
   // otherwise nullptr. REQUIRES: the mutex of a variable the waiter is
   // listed on.
-  Parker* claim() {
+  platform::Parker* claim() {
     return woken_.exchange(true, std::memory_order_acq_rel) ? nullptr
                                                             : &parker_;
   }
@@ -47,7 +47,7 @@ class TxWaiter {
   }
 
  private:
-  Parker& parker_;
+  platform::Parker& parker_;
   std::atomic<bool> woken_{false};
 };
 
@@ -63,6 +63,6 @@ struct TxWaitNode {
   bool listed = false;
 };
 
-}  // namespace platform::detail
+}  // namespace stm::internal
 
-#endif  // PLATFORM_TX_WAITER_H_
+#endif  // STM_INTERNAL_WAITER_H_

@@ -13,8 +13,8 @@
 // Only for that: where a hand-off can be built, tests build one.
 //
 // cpuClockOf() and cpuTime() tell the processor time a thread has used.
-#ifndef PLATFORM_TX_TEST_THREADS_H_
-#define PLATFORM_TX_TEST_THREADS_H_
+#ifndef TEST_SUPPORT_WATCHED_THREADS_H_
+#define TEST_SUPPORT_WATCHED_THREADS_H_
 
 #include <pthread.h>
 #include <time.h>
@@ -31,7 +31,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform::testing {
+namespace test_support {
 
 class WatchedThreads {
  public:
@@ -125,6 +125,6 @@ inline std::chrono::nanoseconds cpuTime(clockid_t clock) {
          std::chrono::nanoseconds(used.tv_nsec);
 }
 
-}  // namespace platform::testing
+}  // namespace test_support
 
-#endif  // PLATFORM_TX_TEST_THREADS_H_
+#endif  // TEST_SUPPORT_WATCHED_THREADS_H_

@@ -24,13 +24,13 @@
 // flag and the clock are ordered against each other by sequential
 // consistency (either a commit sees the flag, or the lone run sees its
 // clock value).
-#ifndef PLATFORM_TX_CLOCK_H_
-#define PLATFORM_TX_CLOCK_H_
+#ifndef STM_INTERNAL_CLOCK_H_
+#define STM_INTERNAL_CLOCK_H_
 
 #include <atomic>
 #include <cstdint>
 
-namespace platform::detail {
+namespace stm::internal {
 
 // The clock and the lone-run flag, each padded to a cache line of its own:
 // the clock is written by every commit, the flag only at the start and end
@@ -75,6 +75,6 @@ void enterAlone();
 // Ends the caller's lone run and lets the waiting blocks go on.
 void leaveAlone();
 
-}  // namespace platform::detail
+}  // namespace stm::internal
 
-#endif  // PLATFORM_TX_CLOCK_H_
+#endif  // STM_INTERNAL_CLOCK_H_

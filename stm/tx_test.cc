@@ -1,7 +1,7 @@
 // What one block sees and leaves behind, on a single thread: values, the
 // order of its steps, its result, and what an exception takes back.
-#include "platform/atomically.h"
-#include "platform/tx_test_values.h"
+#include "stm/atomically.h"
+#include "test_support/committed_value.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace stm {
 namespace {
 
-using testing::valueOf;
+using test_support::valueOf;
 
 enum class Colour : std::uint8_t { kRed, kGreen, kBlue };
 struct Pair {
@@ -133,4 +133,4 @@ TEST(TxTest, BlocksDoNotNest) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace stm

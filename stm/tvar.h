@@ -12,8 +12,8 @@
 //
 // Threads: handles may be copied and passed between threads freely; all
 // access to the value goes through a block's Tx.
-#ifndef PLATFORM_TVAR_H_
-#define PLATFORM_TVAR_H_
+#ifndef STM_TVAR_H_
+#define STM_TVAR_H_
 
 #include <array>
 #include <atomic>
@@ -23,9 +23,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "platform/tvar_core.h"
+#include "stm/internal/tvar_core.h"
 
-namespace platform {
+namespace stm {
 
 template <class T>
 concept TxValue = std::is_trivially_copyable_v<T> &&
@@ -49,12 +49,12 @@ class TVar {
   template <TxValue U>
   friend TVar<U> newTVar(Tx& tx, U initial);
 
-  explicit TVar(detail::TVarCore& core) : core_(&core) {}
+  explicit TVar(internal::TVarCore& core) : core_(&core) {}
 
-  detail::TVarCore* core_;
+  internal::TVarCore* core_;
 };
 
-namespace detail {
+namespace internal {
 
 template <TxValue T>
 std::uint64_t toBits(T value) {
@@ -70,7 +70,7 @@ T fromBits(std::uint64_t bits) {
   return std::bit_cast<T>(bytes);
 }
 
-}  // namespace detail
-}  // namespace platform
+}  // namespace internal
+}  // namespace stm
 
-#endif  // PLATFORM_TVAR_H_
+#endif  // STM_TVAR_H_

@@ -1,9 +1,9 @@
-#include "platform/tx_clock.h"
+#include "stm/internal/clock.h"
 
-#include "platform/tvar_core.h"
-#include "platform/tx_wait.h"
+#include "stm/internal/tvar_core.h"
+#include "stm/internal/wait.h"
 
-namespace platform::detail {
+namespace stm::internal {
 namespace {
 
 // Its version counts finished lone runs; threads wait on it for the next.
@@ -45,4 +45,4 @@ void leaveAlone() {
   gate().advance();
 }
 
-}  // namespace platform::detail
+}  // namespace stm::internal

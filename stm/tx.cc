@@ -1,14 +1,13 @@
-#include "platform/tx.h"
+#include "stm/tx.h"
 
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
-#include "platform/atomically.h"
-#include "platform/tvar_lasting.h"
-#include "platform/tx_clock.h"
-#include "platform/tx_wait.h"
+#include "stm/internal/lasting.h"
+#include "stm/internal/clock.h"
+#include "stm/internal/wait.h"
 
 // The commit protocol, in the manner of TL2:
 //
@@ -26,23 +25,19 @@
 //   new version.
 // - Nothing ever waits while holding a variable's lock, so whoever finds
 //   one locked can safely park until it is released.
-namespace platform {
-namespace detail {
+namespace stm {
+namespace internal {
 
 // The internal exception that carries an abandoned run out of the block.
 // Not derived from std::exception, so that steps which catch those do not
 // catch it by accident.
 struct TxAbandoned {};
 
-void TxRun::refuseNesting() {
-  throw std::logic_error("atomically() called inside an atomic block");
-}
-
-}  // namespace detail
+}  // namespace internal
 
 namespace {
 
-using detail::TVarCore;
+using internal::TVarCore;
 
 // A run that has lost this many conflicts in a row runs alone next.
 constexpr int kConflictsBeforeAlone = 16;
@@ -56,7 +51,7 @@ void Tx::retry() { abandon(Abandon::kRetry); }
 void Tx::abandon(Abandon why) {
   if (why_ == Abandon::kNo) why_ = why;
   slowFilter_ = ~std::uint64_t{0};  // later reads and writes throw again
-  throw detail::TxAbandoned{};
+  throw internal::TxAbandoned{};
 }
 
 void Tx::abandonForLock(TVarCore& core, std::uint64_t lockedWord) {
@@ -134,7 +129,7 @@ TVarCore& Tx::makeCore(std::uint64_t bits) {
 
 bool Tx::commitWrites() {
   if (doomed() || !lockWrites()) return false;
-  std::uint64_t version = detail::commitVersion(alone_);
+  std::uint64_t version = internal::commitVersion(alone_);
   if (version == 0) {
     unlockFirst(writes_.size());
     why_ = Abandon::kAloneWait;
@@ -159,7 +154,7 @@ bool Tx::commitWrites() {
 // before the exception leaves the block, which then drops them.
 void Tx::keepMade() {
   try {
-    detail::keepForever(made_);
+    internal::keepForever(made_);
   } catch (...) {
     unlockFirst(writes_.size());
     throw;
@@ -242,8 +237,8 @@ void Tx::afterAbandon() {
       waitForReads();
       break;
     case Abandon::kLockWait: {
-      detail::TxWatch watch = detail::watchLock(*lockedCore_, lockedWord_);
-      detail::waitForChange({&watch, 1});
+      internal::TxWatch watch = internal::watchLock(*lockedCore_, lockedWord_);
+      internal::waitForChange({&watch, 1});
       countConflict();
       break;
     }
@@ -260,18 +255,18 @@ void Tx::afterAbandon() {
 
 void Tx::countConflict() {
   if (++conflicts_ >= kConflictsBeforeAlone && !alone_) {
-    detail::enterAlone();
+    internal::enterAlone();
     alone_ = true;
   }
 }
 
 void Tx::waitForReads() {
-  thread_local std::vector<detail::TxWatch> watches;
+  thread_local std::vector<internal::TxWatch> watches;
   watches.clear();
   for (const ReadEntry& entry : reads_) {
-    watches.push_back(detail::watchVersion(*entry.core, entry.version));
+    watches.push_back(internal::watchVersion(*entry.core, entry.version));
   }
-  detail::waitForChange(watches);
+  internal::waitForChange(watches);
 }
 
 // Forgets what the run wrote and made. Made cores were never seen by
@@ -292,8 +287,8 @@ void Tx::leaveBlock() {
 }
 
 void Tx::endAlone() {
-  detail::leaveAlone();
+  internal::leaveAlone();
   alone_ = false;
 }
 
-}  // namespace platform
+}  // namespace stm

@@ -6,19 +6,19 @@
 // are meant to last.
 //
 // Threads: any thread. keepForever() takes all or none of the cores.
-#ifndef PLATFORM_TVAR_LASTING_H_
-#define PLATFORM_TVAR_LASTING_H_
+#ifndef STM_INTERNAL_LASTING_H_
+#define STM_INTERNAL_LASTING_H_
 
 #include <span>
 
-#include "platform/tvar_core.h"
+#include "stm/internal/tvar_core.h"
 
-namespace platform::detail {
+namespace stm::internal {
 
 // Takes over the cores: from now on they last until the process ends.
 // Throws std::bad_alloc, having taken none, when memory runs out.
 void keepForever(std::span<TVarCore* const> cores);
 
-}  // namespace platform::detail
+}  // namespace stm::internal
 
-#endif  // PLATFORM_TVAR_LASTING_H_
+#endif  // STM_INTERNAL_LASTING_H_
