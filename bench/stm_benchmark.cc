@@ -177,7 +177,7 @@ const std::vector<clockid_t>& waitingBlocks() {
     }
     // Parking tells no one, so setup looks until every fork has its waiter.
     for (Fork fork : held) {
-      while (fork.var().waiters() == 0) {
+      while (fork.var().TEST_waiters() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }

@@ -63,7 +63,7 @@ TEST(ForkTest, APickUpWaitingForItsSecondForkHoldsNeitherUntilBothAreFree) {
     pickUp(left, right);
     pickedUp = true;
   });
-  ASSERT_TRUE(within(10'000ms, [&] { return right.var().waiters() == 1; }));
+  ASSERT_TRUE(within(10'000ms, [&] { return right.var().TEST_waiters() == 1; }));
   EXPECT_EQ(stateOf(left), FS::Down);
   // Another block can take the waiter's first fork meanwhile, and give it
   // back: that wakes the waiter, which finds the right fork still taken.
@@ -117,7 +117,7 @@ TEST(ForkTest, TakingOneForkTwiceWaitsParkedForEver) {
   });
   clockid_t waiterClock = test_support::cpuClockOf(waiter);
   waiter.detach();  // parked for good, like the one philosopher's thread
-  ASSERT_TRUE(within(10'000ms, [&] { return only.var().waiters() == 1; }));
+  ASSERT_TRUE(within(10'000ms, [&] { return only.var().TEST_waiters() == 1; }));
   auto before = test_support::cpuTime(waiterClock);
   // Processor time can only be judged over a stretch of time: this pause is
   // what is measured, not a wait for another thread.
@@ -130,7 +130,7 @@ TEST(ForkTest, TakingOneForkTwiceWaitsParkedForEver) {
   // own Taken again and parks again.
   atomically([&](Tx& tx) { releaseFork(tx, only); });
   ASSERT_TRUE(within(10'000ms, [&] { return runs.load() == 2; }));
-  ASSERT_TRUE(within(10'000ms, [&] { return only.var().waiters() == 1; }));
+  ASSERT_TRUE(within(10'000ms, [&] { return only.var().TEST_waiters() == 1; }));
   EXPECT_EQ(stateOf(only), FS::Down);
 }
 
@@ -169,7 +169,7 @@ TEST_P(ForkRingTest, NoForkIsHeldTwiceAndEveryoneEats) {
   for (int i = 0; i < seats; ++i) {
     EXPECT_EQ(meals[i], kMeals) << "philosopher " << i;
     EXPECT_EQ(stateOf(forks[i]), FS::Down) << "fork " << i;
-    EXPECT_EQ(forks[i].var().waiters(), 0u) << "fork " << i;
+    EXPECT_EQ(forks[i].var().TEST_waiters(), 0u) << "fork " << i;
   }
 }
 

@@ -8,7 +8,7 @@ void Cell::put() { change(/*fill=*/true); }
 
 void Cell::take() { change(/*fill=*/false); }
 
-std::size_t Cell::waiting() {
+std::size_t Cell::TEST_waiting() {
   MutexLock hold(mu_);
   return putters_.size() + takers_.size();
 }

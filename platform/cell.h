@@ -42,9 +42,9 @@ class Cell {
   // Takes the token out; waits while the cell is empty.
   void take() EXCLUDES(mu_);
 
-  // How many threads wait in put() or take() right now. Only a snapshot,
-  // for tests that must know a thread has started waiting.
-  std::size_t waiting() EXCLUDES(mu_);
+  // For tests only: how many threads wait in put() or take() right now. A
+  // snapshot, for tests that must know a thread has started waiting.
+  std::size_t TEST_waiting() EXCLUDES(mu_);
 
  private:
   void change(bool fill) EXCLUDES(mu_);

@@ -1,27 +1,28 @@
 #include "platform/cell.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "test_support/watched_threads.h"
+
 namespace platform {
 namespace {
 
-using std::chrono::steady_clock;
+using std::chrono_literals::operator""ms;
+using test_support::WatchedThreads;
+using test_support::within;
 
 // Waits until `cell` has `count` waiters. A thread blocked inside the cell
 // cannot signal anything, so the test watches the cell itself; the
 // deadline turns a lost thread into a failure instead of a hang.
 void awaitWaiters(Cell& cell, std::size_t count) {
-  const auto deadline = steady_clock::now() + std::chrono::seconds(10);
-  while (cell.waiting() != count) {
-    ASSERT_LT(steady_clock::now(), deadline) << "waiters never arrived";
-    std::this_thread::yield();
-  }
+  ASSERT_TRUE(within(10'000ms, [&] { return cell.TEST_waiting() == count; }))
+      << "waiters never arrived";
 }
 
 // Records the order in which threads got past their blocking call.
@@ -30,39 +31,37 @@ class Arrivals {
   void add(int who) {
     std::lock_guard<std::mutex> hold(mu_);
     order_.push_back(who);
+    added_.notify_all();
   }
   std::vector<int> order() {
     std::lock_guard<std::mutex> hold(mu_);
     return order_;
   }
   void awaitCount(std::size_t count) {
-    const auto deadline = steady_clock::now() + std::chrono::seconds(10);
-    while (order().size() < count) {
-      ASSERT_LT(steady_clock::now(), deadline) << "a waiter was never served";
-      std::this_thread::yield();
-    }
+    std::unique_lock<std::mutex> hold(mu_);
+    ASSERT_TRUE(added_.wait_for(hold, 10'000ms,
+                                [&] { return order_.size() >= count; }))
+        << "a waiter was never served";
   }
 
  private:
   std::mutex mu_;
+  std::condition_variable added_;
   std::vector<int> order_;
 };
 
 // Starts waiters 1..count one at a time, each calling `blockingCall`, and
 // lets the next start only once the previous one is queued, so the arrival
 // order is known.
-std::vector<std::thread> queueWaiters(Cell& cell, int count,
-                                      std::function<void()> blockingCall,
-                                      Arrivals& arrivals) {
-  std::vector<std::thread> threads;
+void queueWaiters(WatchedThreads& threads, Cell& cell, int count,
+                  std::function<void()> blockingCall, Arrivals& arrivals) {
   for (int who = 1; who <= count; ++who) {
-    threads.emplace_back([&, who, blockingCall] {
+    threads.start([&arrivals, who, blockingCall] {
       blockingCall();
       arrivals.add(who);
     });
     awaitWaiters(cell, static_cast<std::size_t>(who));
   }
-  return threads;
 }
 
 TEST(CellTest, PutAndTakeAlternateWithoutWaiting) {
@@ -71,37 +70,39 @@ TEST(CellTest, PutAndTakeAlternateWithoutWaiting) {
     cell.put();
     cell.take();
   }
-  EXPECT_EQ(cell.waiting(), 0u);
+  EXPECT_EQ(cell.TEST_waiting(), 0u);
 }
 
 TEST(CellTest, PutWaitsWhileFullAndWaitersAreServedInArrivalOrder) {
   Cell cell;
   cell.put();
   Arrivals arrivals;
-  auto threads = queueWaiters(cell, 3, [&] { cell.put(); }, arrivals);
+  WatchedThreads threads(10'000ms);
+  queueWaiters(threads, cell, 3, [&] { cell.put(); }, arrivals);
   EXPECT_TRUE(arrivals.order().empty()) << "put() went on while the cell was full";
 
   for (std::size_t served = 1; served <= 3; ++served) {
     cell.take();
     arrivals.awaitCount(served);
   }
-  for (auto& thread : threads) thread.join();
+  threads.finish();
   EXPECT_EQ(arrivals.order(), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(cell.waiting(), 0u);
+  EXPECT_EQ(cell.TEST_waiting(), 0u);
   cell.take();  // the last waiter's token is in the cell
 }
 
 TEST(CellTest, TakeWaitsWhileEmptyAndWaitersAreServedInArrivalOrder) {
   Cell cell;
   Arrivals arrivals;
-  auto threads = queueWaiters(cell, 3, [&] { cell.take(); }, arrivals);
+  WatchedThreads threads(10'000ms);
+  queueWaiters(threads, cell, 3, [&] { cell.take(); }, arrivals);
   EXPECT_TRUE(arrivals.order().empty()) << "take() went on while the cell was empty";
 
   for (std::size_t served = 1; served <= 3; ++served) {
     cell.put();
     arrivals.awaitCount(served);
   }
-  for (auto& thread : threads) thread.join();
+  threads.finish();
   EXPECT_EQ(arrivals.order(), (std::vector<int>{1, 2, 3}));
   cell.put();  // every token was taken: the cell is empty again
   cell.take();
@@ -113,9 +114,10 @@ TEST(CellTest, LateComerCannotOvertakeAWaiterThatWasHandedTheSlot) {
   Cell cell;
   cell.put();
   Arrivals arrivals;
-  auto threads = queueWaiters(cell, 1, [&] { cell.put(); }, arrivals);
+  WatchedThreads threads(10'000ms);
+  queueWaiters(threads, cell, 1, [&] { cell.put(); }, arrivals);
   cell.take();
-  threads.emplace_back([&] {
+  threads.start([&] {
     cell.put();
     arrivals.add(2);
   });
@@ -123,7 +125,7 @@ TEST(CellTest, LateComerCannotOvertakeAWaiterThatWasHandedTheSlot) {
   awaitWaiters(cell, 1);
   cell.take();
   arrivals.awaitCount(2);
-  for (auto& thread : threads) thread.join();
+  threads.finish();
   EXPECT_EQ(arrivals.order(), (std::vector<int>{1, 2}));
   cell.take();
 }
@@ -135,17 +137,18 @@ TEST(CellTest, ActsAsALockAcrossManyThreads) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 2000;
   long counter = 0;  // guarded by `lock` alone
-  std::vector<std::thread> threads;
+  WatchedThreads threads(10'000ms);
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&] {
+    threads.start([&] {
       for (int i = 0; i < kRounds; ++i) {
         lock.put();
         ++counter;
         lock.take();
+        threads.tick();
       }
     });
   }
-  for (auto& thread : threads) thread.join();
+  threads.finish();
   EXPECT_EQ(counter, long{kThreads} * kRounds);
 }
 

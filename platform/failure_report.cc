@@ -24,8 +24,6 @@ void setProgramName(const char* invokedAs, std::string_view fallback) {
   name() = last.empty() ? fallback : last;
 }
 
-std::string_view programName() { return name(); }
-
 void reportFailure(std::string_view message) noexcept {
   try {
     std::string line;

@@ -18,7 +18,6 @@ namespace platform {
 // The name reports carry: the last component of `invokedAs` (argv[0]), or
 // `fallback` when that is missing or empty.
 void setProgramName(const char* invokedAs, std::string_view fallback);
-std::string_view programName();
 
 // Writes "<program>: <message>" and a newline to standard error.
 void reportFailure(std::string_view message) noexcept;

@@ -1,65 +1,92 @@
 #include "platform/parker.h"
 
 #include <atomic>
-#include <thread>
+#include <chrono>
+#include <future>
 
 #include <gtest/gtest.h>
+
+#include "test_support/watched_threads.h"
 
 namespace platform {
 namespace {
 
+using std::chrono_literals::operator""ms;
+using test_support::WatchedThreads;
+
+// Every test parks on watched threads only, so a lost wake-up fails the
+// run with a message instead of hanging it.
+
 TEST(ParkerTest, PermitLeftBeforeParkIsTakenWithoutBlocking) {
-  Parker& self = Parker::current();
-  self.unpark();
-  self.park();  // would block for ever if the permit were lost
-  SUCCEED();
+  std::atomic<bool> parked{false};
+  WatchedThreads threads(10'000ms);
+  threads.start([&] {
+    Parker& self = Parker::current();
+    self.unpark();
+    self.park();  // would block for ever if the permit were lost
+    parked = true;
+  });
+  threads.finish();
+  EXPECT_TRUE(parked.load());
 }
 
 // Ping-pong between two threads: each round hands a plain int over with
-// unpark() and reads it after park(), so a lost wake-up hangs the test and a
-// missing memory order shows up as a wrong value (or a ThreadSanitizer
+// unpark() and reads it after park(), so a lost wake-up stalls the test and
+// a missing memory order shows up as a wrong value (or a ThreadSanitizer
 // report).
 TEST(ParkerTest, UnparkWakesAParkedThreadAndPublishesItsWrites) {
   constexpr int kRounds = 2000;
-  Parker& main = Parker::current();
-  std::atomic<Parker*> waiterParker{nullptr};
-  int toWaiter = 0;
-  int toMain = 0;
-  std::thread waiter([&] {
-    waiterParker.store(&Parker::current());
-    main.unpark();
+  std::promise<Parker*> serverParker;
+  std::shared_future<Parker*> server = serverParker.get_future().share();
+  Parker* client = nullptr;  // set before the client's first unpark()
+  int toServer = 0;
+  int toClient = 0;
+  int answered = 0;
+  WatchedThreads threads(10'000ms);
+  threads.start([&] {
+    serverParker.set_value(&Parker::current());
     for (int round = 1; round <= kRounds; ++round) {
       Parker::current().park();
-      toMain = toWaiter;
-      main.unpark();
+      toClient = toServer;
+      client->unpark();
     }
   });
-  main.park();  // the waiter's parker is known
-  int answered = 0;
-  for (int round = 1; round <= kRounds; ++round) {
-    toWaiter = round;
-    waiterParker.load()->unpark();
-    main.park();
-    if (toMain == round) ++answered;
-  }
-  waiter.join();
+  threads.start([&] {
+    client = &Parker::current();
+    for (int round = 1; round <= kRounds; ++round) {
+      toServer = round;
+      server.get()->unpark();
+      Parker::current().park();
+      if (toClient == round) ++answered;
+      threads.tick();
+    }
+  });
+  threads.finish();
   EXPECT_EQ(answered, kRounds);
 }
 
 TEST(ParkerTest, ManyUnparksLeaveAtMostOnePermit) {
-  Parker& self = Parker::current();
-  self.unpark();
-  self.unpark();
-  self.park();
-  // A second park must block: show it by having another thread release it.
+  std::promise<Parker*> parkingAgain;
   std::atomic<bool> released{false};
-  std::thread releaser([&] {
-    released.store(true);
+  bool releasedBeforeWaking = false;
+  WatchedThreads threads(10'000ms);
+  threads.start([&] {
+    Parker& self = Parker::current();
     self.unpark();
+    self.unpark();
+    self.park();
+    // A second park must block until the other thread releases it.
+    parkingAgain.set_value(&self);
+    self.park();
+    releasedBeforeWaking = released.load();
   });
-  self.park();
-  EXPECT_TRUE(released.load());
-  releaser.join();
+  threads.start([&] {
+    Parker* parked = parkingAgain.get_future().get();
+    released = true;
+    parked->unpark();
+  });
+  threads.finish();
+  EXPECT_TRUE(releasedBeforeWaking);
 }
 
 }  // namespace

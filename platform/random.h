@@ -33,12 +33,15 @@ std::int64_t randomInRange(std::int64_t low, std::int64_t high);
 // draw that randomInRange is made from.
 std::uint64_t randomBits();
 
-// The same kind of generator with a seed of the caller's choosing, for
-// results that must repeat from run to run. Thread-safe and lock-free in
-// the same way as the process's generator; it cannot be copied, since a
-// copy would hand out the same numbers a second time.
+// For tests only: the same kind of generator with a seed of the test's
+// choosing, so that its results repeat from run to run. Thread-safe and
+// lock-free in the same way as the process's generator; it cannot be
+// copied, since a copy would hand out the same numbers a second time.
+// Private, with the generator's tests as its only friend.
 class RandomGenerator {
- public:
+ private:
+  friend class RandomGeneratorTest;
+
   explicit RandomGenerator(std::uint64_t seed) : state_(seed) {}
   RandomGenerator(const RandomGenerator&) = delete;
   RandomGenerator& operator=(const RandomGenerator&) = delete;
@@ -50,7 +53,6 @@ class RandomGenerator {
   // REQUIRES: low <= high.
   std::int64_t inRange(std::int64_t low, std::int64_t high);
 
- private:
   std::atomic<std::uint64_t> state_;
 };
 

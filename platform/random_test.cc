@@ -10,10 +10,28 @@
 #include <cstdlib>
 #include <latch>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace platform {
+
+// The seeded generator is private to its tests: they reach it through
+// this fixture.
+class RandomGeneratorTest : public testing::Test {
+ protected:
+  static std::unique_ptr<RandomGenerator> seeded(std::uint64_t seed) {
+    return std::unique_ptr<RandomGenerator>(new RandomGenerator(seed));
+  }
+  static std::uint64_t next(RandomGenerator& generator) {
+    return generator.next();
+  }
+  static std::int64_t inRange(RandomGenerator& generator, std::int64_t low,
+                              std::int64_t high) {
+    return generator.inRange(low, high);
+  }
+};
+
 namespace {
 
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -51,13 +69,13 @@ TEST(RandomInRangeTest, ReachesEveryValueAndNothingElse) {
 // freedom: mean 100, standard deviation 14). The seed is fixed, so the
 // result is the same on every run; the bound only has to separate a fair
 // mapping from a skewed one.
-TEST(RandomGeneratorTest, SpreadsEvenlyOverARange) {
-  RandomGenerator generator(kSeed);
+TEST_F(RandomGeneratorTest, SpreadsEvenlyOverARange) {
+  auto generator = seeded(kSeed);
   constexpr int kValues = 101;
   constexpr int kPerValue = 1000;
   std::vector<int> counts(kValues);
   for (int draw = 0; draw < kValues * kPerValue; ++draw) {
-    ++counts[static_cast<std::size_t>(generator.inRange(-50, 50) + 50)];
+    ++counts[static_cast<std::size_t>(inRange(*generator, -50, 50) + 50)];
   }
   double chiSquare = 0;
   for (int count : counts) {
@@ -72,8 +90,8 @@ TEST(RandomGeneratorTest, SpreadsEvenlyOverARange) {
 // 2^63 come up 3/4 of the time instead of 2/3; scaling the raw value
 // without rejecting any makes multiples of 3 come up 1/2 of the time
 // instead of 1/3.
-TEST(RandomGeneratorTest, NoBiasWhenTheCountDoesNotDivideTwoToThe64) {
-  RandomGenerator generator(kSeed);
+TEST_F(RandomGeneratorTest, NoBiasWhenTheCountDoesNotDivideTwoToThe64) {
+  auto generator = seeded(kSeed);
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   // [INT64_MIN, INT64_MIN + 3 * 2^62 - 1]: a count over 2^63 needs
   // negative values.
@@ -82,7 +100,7 @@ TEST(RandomGeneratorTest, NoBiasWhenTheCountDoesNotDivideTwoToThe64) {
   int belowHalf = 0;
   int multiplesOfThree = 0;
   for (int draw = 0; draw < kDraws; ++draw) {
-    std::int64_t value = generator.inRange(kMin, kHigh);
+    std::int64_t value = inRange(*generator, kMin, kHigh);
     ASSERT_LE(value, kHigh);
     std::uint64_t offset =
         static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(kMin);
@@ -95,8 +113,8 @@ TEST(RandomGeneratorTest, NoBiasWhenTheCountDoesNotDivideTwoToThe64) {
 }
 
 // Ranges whose width overflows int64_t; UBSan checks the arithmetic.
-TEST(RandomGeneratorTest, HandlesRangesWiderThanInt64) {
-  RandomGenerator generator(kSeed);
+TEST_F(RandomGeneratorTest, HandlesRangesWiderThanInt64) {
+  auto generator = seeded(kSeed);
   const Range kRanges[] = {
       {kMin, kMax}, {kMin, 0}, {-1, kMax}, {kMin + 1, kMax}};
   for (const Range& range : kRanges) {
@@ -106,7 +124,7 @@ TEST(RandomGeneratorTest, HandlesRangesWiderThanInt64) {
     std::int64_t middle = range.low / 2 + range.high / 2;
     int belowMiddle = 0;
     for (int draw = 0; draw < 2000; ++draw) {
-      std::int64_t value = generator.inRange(range.low, range.high);
+      std::int64_t value = inRange(*generator, range.low, range.high);
       ASSERT_GE(value, range.low);
       ASSERT_LE(value, range.high);
       belowMiddle += value < middle ? 1 : 0;
@@ -148,27 +166,29 @@ TEST(RandomBitsTest, ConcurrentDrawsNeverRepeat) {
 
 // Concurrent draws hand out exactly the outputs a single thread would get,
 // in some order: no state is used twice and no step of the state is lost.
-TEST(RandomGeneratorTest, ConcurrentDrawsTakeEveryStateExactlyOnce) {
+TEST_F(RandomGeneratorTest, ConcurrentDrawsTakeEveryStateExactlyOnce) {
   constexpr int kThreads = 64;
   constexpr int kPerThread = 2000;
-  RandomGenerator shared(kSeed);
+  auto shared = seeded(kSeed);
   std::vector<std::uint64_t> drawn =
-      drawConcurrently(kThreads, kPerThread, [&] { return shared.next(); });
+      drawConcurrently(kThreads, kPerThread, [&] { return next(*shared); });
 
-  RandomGenerator alone(kSeed);
+  auto alone = seeded(kSeed);
   std::vector<std::uint64_t> expected(drawn.size());
-  for (std::uint64_t& value : expected) value = alone.next();
+  for (std::uint64_t& value : expected) value = next(*alone);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(drawn, expected);
-  EXPECT_EQ(shared.next(), alone.next());
+  EXPECT_EQ(next(*shared), next(*alone));
 }
 
-TEST(RandomGeneratorTest, SameSeedSameSequenceOtherSeedOtherSequence) {
-  RandomGenerator first(kSeed), second(kSeed), other(kSeed + 1);
+TEST_F(RandomGeneratorTest, SameSeedSameSequenceOtherSeedOtherSequence) {
+  auto first = seeded(kSeed);
+  auto second = seeded(kSeed);
+  auto other = seeded(kSeed + 1);
   for (int draw = 0; draw < 100; ++draw) {
-    std::uint64_t value = first.next();
-    EXPECT_EQ(second.next(), value);
-    EXPECT_NE(other.next(), value);
+    std::uint64_t value = next(*first);
+    EXPECT_EQ(next(*second), value);
+    EXPECT_NE(next(*other), value);
   }
 }
 

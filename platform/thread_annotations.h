@@ -12,11 +12,9 @@
 #define CAPABILITY(name) PLATFORM_ANNOTATE(capability(name))
 #define SCOPED_CAPABILITY PLATFORM_ANNOTATE(scoped_lockable)
 #define GUARDED_BY(mu) PLATFORM_ANNOTATE(guarded_by(mu))
-#define PT_GUARDED_BY(mu) PLATFORM_ANNOTATE(pt_guarded_by(mu))
 #define REQUIRES(...) PLATFORM_ANNOTATE(requires_capability(__VA_ARGS__))
 #define EXCLUDES(...) PLATFORM_ANNOTATE(locks_excluded(__VA_ARGS__))
 #define ACQUIRE(...) PLATFORM_ANNOTATE(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) PLATFORM_ANNOTATE(release_capability(__VA_ARGS__))
-#define NO_THREAD_SAFETY_ANALYSIS PLATFORM_ANNOTATE(no_thread_safety_analysis)
 
 #endif  // PLATFORM_THREAD_ANNOTATIONS_H_

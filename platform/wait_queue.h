@@ -46,7 +46,6 @@ class Waiter {
 
 class WaitQueue {
  public:
-  bool empty() const { return head_ == nullptr; }
   std::size_t size() const { return size_; }
 
   void push(Waiter& waiter) {

@@ -18,7 +18,7 @@
 // behind: no write, no made variable, no wait list entry, no lock.
 //
 // Progress: a block that loses a conflict reruns; one that has lost
-// several in a row runs alone (tx_clock.h), which it cannot lose, so every
+// several in a row runs alone (internal/clock.h), which it cannot lose, so every
 // block that does not retry finishes.
 //
 // Blocking: only in retry() and while another commit or a lone run is in

@@ -37,10 +37,10 @@ class Tx;
 template <TxValue T>
 class TVar {
  public:
-  // How many waits are listed on this variable right now: blocks parked in
-  // retry that read it, or blocks waiting for a commit of it to finish. A
-  // snapshot, for diagnostics and tests.
-  std::size_t waiters() const { return core_->listed(); }
+  // For tests only: how many waits are listed on this variable right now
+  // (blocks parked in retry that read it, or blocks waiting for a commit of
+  // it to finish). A snapshot.
+  std::size_t TEST_waiters() const { return core_->listed(); }
 
   friend bool operator==(TVar, TVar) = default;
 

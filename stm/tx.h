@@ -61,9 +61,9 @@ class Tx {
   // for ever.
   [[noreturn]] void retry();
 
-  // Whether this run of the block is the lone-run fallback (tx_clock.h).
-  // For diagnostics and tests.
-  bool runsAlone() const { return alone_; }
+  // For tests only: whether this run of the block is the lone-run fallback
+  // (internal/clock.h).
+  bool TEST_runsAlone() const { return alone_; }
 
  private:
   friend class internal::TxRun;

@@ -42,10 +42,10 @@ TEST(TxAloneTest, ABlockThatKeepsLosingEndsByRunningAlone) {
   threads.start([&] {  // the victim
     atomically([&](Tx& tx) {
       ++runs;
-      lastRunAlone = tx.runsAlone();
+      lastRunAlone = tx.TEST_runsAlone();
       aloneRuns += lastRunAlone;
       int seen = tx.read(x);
-      if (!tx.runsAlone()) {
+      if (!tx.TEST_runsAlone()) {
         rivalGo.release();
         rivalDone.acquire();
       }

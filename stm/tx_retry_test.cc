@@ -60,7 +60,7 @@ TEST(TxRetryTest, NoWakeUpIsLostOverManyRounds) {
   EXPECT_EQ(sets, kRounds);
   EXPECT_EQ(clears, kRounds);
   EXPECT_FALSE(valueOf(flag));
-  EXPECT_EQ(flag.waiters(), 0u);
+  EXPECT_EQ(flag.TEST_waiters(), 0u);
 }
 
 // Each thread waits on a variable of its own; the variables are then
@@ -81,13 +81,13 @@ TEST(TxRetryTest, ACommitWakesOnlyTheBlocksWaitingOnWhatItWrote) {
     });
   }
   for (TVar<int> var : vars) {
-    ASSERT_TRUE(within(10'000ms, [&] { return var.waiters() == 1; }));
+    ASSERT_TRUE(within(10'000ms, [&] { return var.TEST_waiters() == 1; }));
   }
   for (TVar<int> var : vars) set(var, 1);
   threads.finish();
   for (int i = 0; i < kThreads; ++i) {
     EXPECT_EQ(runs[i].load(), 2) << "thread " << i;
-    EXPECT_EQ(vars[i].waiters(), 0u) << "variable " << i;
+    EXPECT_EQ(vars[i].TEST_waiters(), 0u) << "variable " << i;
   }
 }
 
@@ -106,11 +106,11 @@ TEST(TxRetryTest, ACommitWakesEveryBlockWaitingOnWhatItWrote) {
       });
     });
   }
-  ASSERT_TRUE(within(10'000ms, [&] { return gate.waiters() == kThreads; }));
+  ASSERT_TRUE(within(10'000ms, [&] { return gate.TEST_waiters() == kThreads; }));
   set(gate, 1);
   threads.finish();
   EXPECT_EQ(runs.load(), 2 * kThreads);
-  EXPECT_EQ(gate.waiters(), 0u);
+  EXPECT_EQ(gate.TEST_waiters(), 0u);
 }
 
 // A block that read two variables is woken through either; its entry on
@@ -139,13 +139,13 @@ TEST(TxRetryTest, WaitListsDoNotGrowOverManyWaits) {
     atomically([&](Tx& tx) {
       if (tx.read(seen) < round) tx.retry();
     });
-    mostListed = std::max({mostListed, a.waiters(), b.waiters()});
+    mostListed = std::max({mostListed, a.TEST_waiters(), b.TEST_waiters()});
   }
   threads.finish();
   EXPECT_LE(mostListed, 1u);
-  EXPECT_EQ(a.waiters(), 0u);
-  EXPECT_EQ(b.waiters(), 0u);
-  EXPECT_EQ(seen.waiters(), 0u);
+  EXPECT_EQ(a.TEST_waiters(), 0u);
+  EXPECT_EQ(b.TEST_waiters(), 0u);
+  EXPECT_EQ(seen.TEST_waiters(), 0u);
 }
 
 struct Refused : std::runtime_error {
@@ -167,7 +167,7 @@ TEST(TxRetryTest, AnAbandonedWriteWakesNoOneAndLaterCommitsStillDo) {
       return now;
     });
   });
-  ASSERT_TRUE(within(10'000ms, [&] { return x.waiters() == 1; }));
+  ASSERT_TRUE(within(10'000ms, [&] { return x.TEST_waiters() == 1; }));
   EXPECT_THROW(atomically([&](Tx& tx) {
                  tx.write(x, 1);
                  throw Refused();
@@ -177,7 +177,7 @@ TEST(TxRetryTest, AnAbandonedWriteWakesNoOneAndLaterCommitsStillDo) {
   threads.finish();
   EXPECT_EQ(woke, 2);
   EXPECT_EQ(runs.load(), 2);
-  EXPECT_EQ(x.waiters(), 0u);
+  EXPECT_EQ(x.TEST_waiters(), 0u);
 }
 
 // A block that catches the retry and carries on must still be abandoned:
@@ -210,7 +210,7 @@ TEST(TxRetryTest, ASwallowedRetryStillAbandonsTheRun) {
       }
     });
   });
-  ASSERT_TRUE(within(10'000ms, [&] { return flag.waiters() == 1; }));
+  ASSERT_TRUE(within(10'000ms, [&] { return flag.TEST_waiters() == 1; }));
   EXPECT_EQ(valueOf(out), 0);
   set(flag, 7);
   threads.finish();

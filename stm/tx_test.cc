@@ -110,8 +110,8 @@ TEST(TxTest, AnExceptionTakesBackEverythingTheBlockDid) {
                Refused);
   EXPECT_EQ(valueOf(a), 1);
   EXPECT_EQ(valueOf(b), 2);
-  EXPECT_EQ(a.waiters(), 0u);
-  EXPECT_EQ(b.waiters(), 0u);
+  EXPECT_EQ(a.TEST_waiters(), 0u);
+  EXPECT_EQ(b.TEST_waiters(), 0u);
   atomically([&](Tx& tx) {
     tx.write(a, tx.read(a) + tx.read(b));
     tx.write(b, 0);

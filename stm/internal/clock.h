@@ -15,7 +15,7 @@
 // then), so a lone run only ever waits for them and can never be
 // invalidated. One block runs alone at a time; others that want to wait.
 //
-// Blocking: every wait here parks the thread (tx_wait.h) until the lone run
+// Blocking: every wait here parks the thread (wait.h) until the lone run
 // ends; no spinning. Threads: any thread; a thread may hold no variable lock
 // while it waits. Memory ordering: every increment reads the one before it
 // (sequentially consistent read-modify-writes), so a commit that takes a

@@ -25,7 +25,7 @@
 // version wrote.
 //
 // Lifetime: cores live until the process ends once a block that made them
-// has taken effect (see tvar_lasting.h), so a waiter or a late reader never
+// has taken effect (see lasting.h), so a waiter or a late reader never
 // finds one gone.
 #ifndef STM_INTERNAL_TVAR_CORE_H_
 #define STM_INTERNAL_TVAR_CORE_H_
