@@ -25,8 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include "philosophers-tx/fork.h"
-#include "stm/atomically.h"
 #include "platform/thread.h"
+#include "stm/atomically.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ struct alignas(64) PaddedMutex {
 // Random distinct pairs of seats, cheap enough not to dominate the work.
 class PairPicker {
  public:
-  explicit PairPicker(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15u + 1) {}
+  explicit PairPicker(std::uint64_t seed)
+      : state_(seed * 0x9E3779B97F4A7C15u + 1) {}
 
   std::pair<int, int> next() {
     int first = draw();

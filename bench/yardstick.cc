@@ -129,7 +129,8 @@ const Pattern& patternNamed(std::string_view name) {
 
 void run() {
   auto arguments = platform::arguments();
-  if (arguments.empty()) throw std::invalid_argument("usage: short|long [count]");
+  if (arguments.empty())
+    throw std::invalid_argument("usage: short|long [count]");
   const Pattern& pattern = patternNamed(arguments[0]);
   std::int64_t count =
       arguments.size() > 1 ? platform::readInteger(arguments[1]) : 5;

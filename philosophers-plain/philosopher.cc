@@ -8,10 +8,10 @@ namespace Philosophers {
 
 void philosopher(const std::string& name, platform::Cell& left,
                  platform::Cell& right) {
-  cycleForEver(StatusLines(name, " finished eating, goes back to thinking."),
-               [] { delay(eatThink); },
-               [&] { pickUpLeftThenRight(left, right); },
-               [&] { putBackLeftThenRight(left, right); });
+  cycleForEver(
+      StatusLines(name, " finished eating, goes back to thinking."),
+      [] { delay(eatThink); }, [&] { pickUpLeftThenRight(left, right); },
+      [&] { putBackLeftThenRight(left, right); });
 }
 
 }  // namespace Philosophers

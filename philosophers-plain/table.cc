@@ -14,10 +14,9 @@ void run(std::int64_t count) {
   // Never freed: the philosophers go on using the forks until the process
   // ends, after run() has returned.
   auto& forks = *new std::vector<platform::Cell>(forkCount(count));
-  seatPhilosophers(forks, [](const std::string& name, platform::Cell& left,
-                             platform::Cell& right) {
-    philosopher(name, left, right);
-  });
+  seatPhilosophers(
+      forks, [](const std::string& name, platform::Cell& left,
+                platform::Cell& right) { philosopher(name, left, right); });
   platform::readLine();
 }
 

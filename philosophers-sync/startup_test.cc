@@ -34,7 +34,8 @@ TEST(PhilosopherCountTest, ComesFromTheFirstArgumentOnly) {
   };
   for (const CountCase& c : cases) {
     EXPECT_EQ(philosopherCount(c.arguments), c.count)
-        << "first argument: " << (c.arguments.empty() ? "(none)" : c.arguments[0]);
+        << "first argument: "
+        << (c.arguments.empty() ? "(none)" : c.arguments[0]);
   }
 }
 

@@ -15,8 +15,8 @@ void run(std::int64_t count) {
   // the process ends, after run() has returned.
   auto& lock = *new platform::Cell;
   auto& forks = *new std::vector<platform::Cell>(forkCount(count));
-  seatPhilosophers(forks, [&lock](const std::string& name,
-                                  platform::Cell& left, platform::Cell& right) {
+  seatPhilosophers(forks, [&lock](const std::string& name, platform::Cell& left,
+                                  platform::Cell& right) {
     philosopher(lock, name, left, right);
   });
   platform::readLine();

@@ -5,9 +5,8 @@
 namespace Philosophers {
 
 Fork newFork() {
-  return stm::atomically([](stm::Tx& tx) {
-    return Fork(stm::newTVar(tx, FS::Down));
-  });
+  return stm::atomically(
+      [](stm::Tx& tx) { return Fork(stm::newTVar(tx, FS::Down)); });
 }
 
 void takeFork(stm::Tx& tx, Fork fork) {
@@ -15,9 +14,7 @@ void takeFork(stm::Tx& tx, Fork fork) {
   tx.write(fork.var(), FS::Taken);
 }
 
-void releaseFork(stm::Tx& tx, Fork fork) {
-  tx.write(fork.var(), FS::Down);
-}
+void releaseFork(stm::Tx& tx, Fork fork) { tx.write(fork.var(), FS::Down); }
 
 void pickUp(Fork left, Fork right) {
   stm::atomically([&](stm::Tx& tx) {

@@ -63,7 +63,8 @@ TEST(ForkTest, APickUpWaitingForItsSecondForkHoldsNeitherUntilBothAreFree) {
     pickUp(left, right);
     pickedUp = true;
   });
-  ASSERT_TRUE(within(10'000ms, [&] { return right.var().TEST_waiters() == 1; }));
+  ASSERT_TRUE(
+      within(10'000ms, [&] { return right.var().TEST_waiters() == 1; }));
   EXPECT_EQ(stateOf(left), FS::Down);
   // Another block can take the waiter's first fork meanwhile, and give it
   // back: that wakes the waiter, which finds the right fork still taken.

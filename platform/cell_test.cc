@@ -39,9 +39,9 @@ class Arrivals {
   }
   void awaitCount(std::size_t count) {
     std::unique_lock<std::mutex> hold(mu_);
-    ASSERT_TRUE(added_.wait_for(hold, 10'000ms,
-                                [&] { return order_.size() >= count; }))
-        << "a waiter was never served";
+    ASSERT_TRUE(added_.wait_for(hold, 10'000ms, [&] {
+      return order_.size() >= count;
+    })) << "a waiter was never served";
   }
 
  private:
@@ -78,8 +78,10 @@ TEST(CellTest, PutWaitsWhileFullAndWaitersAreServedInArrivalOrder) {
   cell.put();
   Arrivals arrivals;
   WatchedThreads threads(10'000ms);
-  queueWaiters(threads, cell, 3, [&] { cell.put(); }, arrivals);
-  EXPECT_TRUE(arrivals.order().empty()) << "put() went on while the cell was full";
+  queueWaiters(
+      threads, cell, 3, [&] { cell.put(); }, arrivals);
+  EXPECT_TRUE(arrivals.order().empty())
+      << "put() went on while the cell was full";
 
   for (std::size_t served = 1; served <= 3; ++served) {
     cell.take();
@@ -95,8 +97,10 @@ TEST(CellTest, TakeWaitsWhileEmptyAndWaitersAreServedInArrivalOrder) {
   Cell cell;
   Arrivals arrivals;
   WatchedThreads threads(10'000ms);
-  queueWaiters(threads, cell, 3, [&] { cell.take(); }, arrivals);
-  EXPECT_TRUE(arrivals.order().empty()) << "take() went on while the cell was empty";
+  queueWaiters(
+      threads, cell, 3, [&] { cell.take(); }, arrivals);
+  EXPECT_TRUE(arrivals.order().empty())
+      << "take() went on while the cell was empty";
 
   for (std::size_t served = 1; served <= 3; ++served) {
     cell.put();
@@ -115,7 +119,8 @@ TEST(CellTest, LateComerCannotOvertakeAWaiterThatWasHandedTheSlot) {
   cell.put();
   Arrivals arrivals;
   WatchedThreads threads(10'000ms);
-  queueWaiters(threads, cell, 1, [&] { cell.put(); }, arrivals);
+  queueWaiters(
+      threads, cell, 1, [&] { cell.put(); }, arrivals);
   cell.take();
   threads.start([&] {
     cell.put();

@@ -1,12 +1,12 @@
 #include "platform/integer_reader.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 namespace platform {
 namespace {

@@ -30,12 +30,12 @@ std::vector<std::string_view>& argumentList() {
 // process's private futex table. The kernel sizes that table by the number
 // of processors, not of threads (64 slots for 15 processors), so with
 // 10,000 sleeping philosophers each wake-up walks a chain of some 150
-// waiters, and the exit grows just as dear. The table is made large enough for tens of thousands
-// of threads before the first one starts, when that costs no more than the
-// allocation (half a megabyte of kernel memory): resizing it later, with
-// threads running, waits for the kernel to retire the old table, tens of
-// milliseconds each time. Kernels before Linux 6.16 lack the call and keep
-// their shared table; the failure is of no consequence.
+// waiters, and the exit grows just as dear. The table is made large enough for
+// tens of thousands of threads before the first one starts, when that costs no
+// more than the allocation (half a megabyte of kernel memory): resizing it
+// later, with threads running, waits for the kernel to retire the old table,
+// tens of milliseconds each time. Kernels before Linux 6.16 lack the call and
+// keep their shared table; the failure is of no consequence.
 #ifndef PR_FUTEX_HASH
 #define PR_FUTEX_HASH 78
 #define PR_FUTEX_HASH_SET_SLOTS 1

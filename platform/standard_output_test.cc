@@ -36,7 +36,8 @@ class CapturedOutput {
       std::string all;
       char chunk[65536];
       ssize_t got;
-      while ((got = ::read(fd, chunk, sizeof chunk)) > 0) all.append(chunk, got);
+      while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+        all.append(chunk, got);
       return all;
     });
   }
@@ -99,9 +100,9 @@ TEST(StandardOutputTest, LinesOfManyThreadsComeOutWholeAndInEachThreadsOrder) {
     int who = -1;
     int seq = -1;
     int dotsAt = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "writer %d line %d %n", &who, &seq,
-                          &dotsAt),
-              2)
+    ASSERT_EQ(
+        std::sscanf(line.c_str(), "writer %d line %d %n", &who, &seq, &dotsAt),
+        2)
         << line;
     ASSERT_TRUE(who >= 0 && who < kThreads) << line;
     ASSERT_EQ(seq, next[who]) << "out of order or torn: " << line;

@@ -18,8 +18,8 @@
 // behind: no write, no made variable, no wait list entry, no lock.
 //
 // Progress: a block that loses a conflict reruns; one that has lost
-// several in a row runs alone (internal/clock.h), which it cannot lose, so every
-// block that does not retry finishes.
+// several in a row runs alone (internal/clock.h), which it cannot lose, so
+// every block that does not retry finishes.
 //
 // Blocking: only in retry() and while another commit or a lone run is in
 // the way, always parked in the kernel; never spinning or polling.
@@ -41,8 +41,8 @@
 namespace stm {
 
 template <class Block>
-  requires std::invocable<Block&, Tx&>
-std::invoke_result_t<Block&, Tx&> atomically(Block&& block) {
+requires std::invocable<Block&, Tx&> std::invoke_result_t<Block&, Tx&>
+atomically(Block&& block) {
   using Result = std::invoke_result_t<Block&, Tx&>;
   static_assert(!std::is_reference_v<Result>,
                 "a block returns a value: references into a block's run "

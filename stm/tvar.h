@@ -29,7 +29,7 @@ namespace stm {
 
 template <class T>
 concept TxValue = std::is_trivially_copyable_v<T> &&
-                  sizeof(T) <= sizeof(std::uint64_t) &&
+                      sizeof(T) <= sizeof(std::uint64_t) &&
                   std::atomic<T>::is_always_lock_free;
 
 class Tx;

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "stm/internal/lasting.h"
 #include "stm/internal/clock.h"
+#include "stm/internal/lasting.h"
 #include "stm/internal/wait.h"
 
 // The commit protocol, in the manner of TL2:
@@ -97,7 +97,8 @@ std::uint64_t Tx::readSlow(TVarCore& core) {
 bool Tx::extend(std::uint64_t seen) {
   for (const ReadEntry& entry : reads_) {
     std::uint64_t word = entry.core->word();
-    if (TVarCore::lockedIn(word) || TVarCore::versionOf(word) != entry.version) {
+    if (TVarCore::lockedIn(word) ||
+        TVarCore::versionOf(word) != entry.version) {
       return false;
     }
   }
@@ -169,8 +170,7 @@ bool Tx::lockWrites() {
   // Insertion sort: write sets are mostly a handful of entries, and a
   // single one, as in a put-back of one fork, needs no sorting at all.
   for (WriteEntry* next = first + 1; next < last; ++next) {
-    for (WriteEntry* at = next; at > first && at->core < (at - 1)->core;
-         --at) {
+    for (WriteEntry* at = next; at > first && at->core < (at - 1)->core; --at) {
       std::swap(*at, *(at - 1));
     }
   }
@@ -204,11 +204,11 @@ bool Tx::validateReads() {
 }
 
 bool Tx::ownsLock(const TVarCore& core) const {
-  auto found = std::lower_bound(
-      writes_.begin(), writes_.end(), &core,
-      [](const WriteEntry& entry, const TVarCore* wanted) {
-        return entry.core < wanted;
-      });
+  auto found =
+      std::lower_bound(writes_.begin(), writes_.end(), &core,
+                       [](const WriteEntry& entry, const TVarCore* wanted) {
+                         return entry.core < wanted;
+                       });
   return found != writes_.end() && found->core == &core;
 }
 

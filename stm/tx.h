@@ -29,9 +29,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "stm/tvar.h"
-#include "stm/internal/tvar_core.h"
 #include "stm/internal/clock.h"
+#include "stm/internal/tvar_core.h"
+#include "stm/tvar.h"
 
 namespace stm {
 

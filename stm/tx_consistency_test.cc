@@ -44,8 +44,8 @@ TEST(TxConsistencyTest, NoBlockSeesHalfOfAnotherBlocksCommit) {
     threads.start([&] {
       started.arrive_and_wait();
       // Writing goes on until the readers have had their chance as well.
-      for (int i = 0; i < kWrites || (readerRuns.load() < kMinReads &&
-                                      i < 100 * kWrites);
+      for (int i = 0;
+           i < kWrites || (readerRuns.load() < kMinReads && i < 100 * kWrites);
            ++i) {
         atomically([&](Tx& tx) {
           std::int64_t next = tx.read(x) + 1;
@@ -111,8 +111,8 @@ TEST_P(TxTransferTest, TransfersConserveTheSum) {
       std::mt19937 random(1234 + t);
       std::uniform_int_distribution<int> pick(0, shape.accounts - 1);
       std::uniform_int_distribution<std::int64_t> amount(-50, 50);
-      for (int i = 0; i < kTransfers || (audits.load() < kMinAudits &&
-                                         i < 100 * kTransfers);
+      for (int i = 0; i < kTransfers ||
+                      (audits.load() < kMinAudits && i < 100 * kTransfers);
            ++i) {
         std::vector<int> legs(shape.legs);
         for (int& leg : legs) leg = pick(random);
@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TxTransferTest,
                                            TransferCase{512, 4}),
                          [](const auto& info) {
                            return std::to_string(info.param.accounts) +
-                                  "Accounts" +
-                                  std::to_string(info.param.legs) + "Legs";
+                                  "Accounts" + std::to_string(info.param.legs) +
+                                  "Legs";
                          });
 
 // Each of two blocks writes one variable only if both are still 0. Run one

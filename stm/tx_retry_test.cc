@@ -106,7 +106,8 @@ TEST(TxRetryTest, ACommitWakesEveryBlockWaitingOnWhatItWrote) {
       });
     });
   }
-  ASSERT_TRUE(within(10'000ms, [&] { return gate.TEST_waiters() == kThreads; }));
+  ASSERT_TRUE(
+      within(10'000ms, [&] { return gate.TEST_waiters() == kThreads; }));
   set(gate, 1);
   threads.finish();
   EXPECT_EQ(runs.load(), 2 * kThreads);

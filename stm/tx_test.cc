@@ -1,14 +1,14 @@
 // What one block sees and leaves behind, on a single thread: values, the
 // order of its steps, its result, and what an exception takes back.
-#include "stm/atomically.h"
-#include "test_support/committed_value.h"
-
 #include <cstdint>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
 
 #include <gtest/gtest.h>
+
+#include "stm/atomically.h"
+#include "test_support/committed_value.h"
 
 namespace stm {
 namespace {

@@ -10,13 +10,13 @@
 #ifndef TESTS_END_TO_END_HELPERS_H_
 #define TESTS_END_TO_END_HELPERS_H_
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/program_run.h"
 #include "tests/transcript.h"

@@ -19,14 +19,14 @@
 #ifndef TESTS_LIVE_TABLE_H_
 #define TESTS_LIVE_TABLE_H_
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/program_run.h"
 #include "tests/status_line.h"

@@ -18,8 +18,9 @@ testing::AssertionResult watchOutput(
     if (!line.has_value()) {
       return testing::AssertionFailure()
              << "standard output ended, or time ran out, after "
-             << transcript.lines() << " lines (fewest meals of anyone: "
-             << transcript.fewestMeals() << ")";
+             << transcript.lines()
+             << " lines (fewest meals of anyone: " << transcript.fewestMeals()
+             << ")";
     }
     if (!transcript.add(*line)) return brokenRule(transcript);
   }

@@ -11,11 +11,11 @@
 #ifndef TESTS_OUTPUT_WATCH_H_
 #define TESTS_OUTPUT_WATCH_H_
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <functional>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "tests/program_run.h"
 #include "tests/transcript.h"

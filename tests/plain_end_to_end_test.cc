@@ -9,14 +9,14 @@
 // everyone holding one fork. That is this program's design, not a fault:
 // the tests accept it wherever it can happen, and check that such a table
 // waits without using the processor and still ends on the line.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/end_to_end_helpers.h"
 #include "tests/live_table.h"
@@ -144,11 +144,11 @@ TEST_P(EmptyTableTest, WritesNothingWaitsForTheLineAndEndsOnIt) {
   endWithALine(run, transcript);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, EmptyTableTest,
-    testing::Values(EmptyTable{"Zero", "0"},
-                    EmptyTable{"MostNegative", "-9223372036854775808"}),
-    rowName<EmptyTable>);
+INSTANTIATE_TEST_SUITE_P(Counts, EmptyTableTest,
+                         testing::Values(EmptyTable{"Zero", "0"},
+                                         EmptyTable{"MostNegative",
+                                                    "-9223372036854775808"}),
+                         rowName<EmptyTable>);
 
 }  // namespace
 }  // namespace tests

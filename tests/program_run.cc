@@ -240,9 +240,7 @@ void ProgramRun::closeOutput() {
   output_.unread.clear();
 }
 
-void ProgramRun::sendSignal(int signal) {
-  check(kill(pid_, signal), "kill");
-}
+void ProgramRun::sendSignal(int signal) { check(kill(pid_, signal), "kill"); }
 
 Termination ProgramRun::waitForExit(Clock::time_point deadline) {
   bool ended = pumpUntil(deadline, [&] {

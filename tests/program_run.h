@@ -61,7 +61,7 @@ class ProgramRun {
   enum class Output { kTerminal, kPipe };
 
   struct Options {
-    std::string path;                   // the program to start
+    std::string path;                    // the program to start
     std::vector<std::string> arguments;  // without the program's own name
     Output output = Output::kTerminal;
     // What the child sees as its own name, argv[0]; the path when absent.

@@ -1,12 +1,13 @@
 #include "tests/program_run.h"
 
-#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tests {
 namespace {
@@ -16,8 +17,8 @@ using namespace std::chrono_literals;
 // Generous: only a broken harness or a badly overloaded machine gets near it.
 constexpr auto kPatience = 10s;
 
-ProgramRun::Options shell(std::string script,
-                          ProgramRun::Output output = ProgramRun::Output::kPipe) {
+ProgramRun::Options shell(
+    std::string script, ProgramRun::Output output = ProgramRun::Output::kPipe) {
   return {"/bin/sh", {"-c", std::move(script)}, output, std::nullopt};
 }
 
@@ -33,8 +34,9 @@ TEST(ProgramRunTest, TerminalOutputArrivesLineByLineWithoutCarriageReturns) {
 }
 
 TEST(ProgramRunTest, PipedOutputIsNoTerminalAndKeepsStreamsApart) {
-  ProgramRun run(shell("test -t 1 || echo pipe; echo complaint >&2; "
-                       "printf 'cut off'"));
+  ProgramRun run(
+      shell("test -t 1 || echo pipe; echo complaint >&2; "
+            "printf 'cut off'"));
   EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
   EXPECT_EQ(run.takeUnreadOutput(), "pipe\ncut off");
   EXPECT_EQ(run.takeUnreadError(), "complaint\n");
@@ -89,7 +91,9 @@ std::uint64_t maskOf(const std::string& status, const std::string& field) {
 TEST(ProgramRunTest, ChildIgnoresAndBlocksNoSignal) {
   // The harness ignores SIGPIPE in this process; the child must not inherit
   // that.
-  ProgramRun run({"/bin/cat", {"/proc/self/status"}, ProgramRun::Output::kPipe,
+  ProgramRun run({"/bin/cat",
+                  {"/proc/self/status"},
+                  ProgramRun::Output::kPipe,
                   std::nullopt});
   EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
   std::string status = run.takeUnreadOutput();

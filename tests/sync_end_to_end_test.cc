@@ -1,6 +1,5 @@
 // End-to-end tests of philosophers-sync: the built program, started as a
 // user would start it, judged by what it writes and how it ends.
-#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
@@ -8,6 +7,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/end_to_end_helpers.h"
 #include "tests/output_watch.h"
@@ -51,28 +52,24 @@ class ReadableCountTest : public testing::TestWithParam<Seating> {};
 TEST_P(ReadableCountTest, EveryPhilosopherKeepsTheCycleAndEatsAgainAndAgain) {
   ProgramRun run = start(GetParam().arguments, Output::kTerminal);
   Transcript transcript(tableOf(GetParam().philosophers));
-  ASSERT_TRUE(
-      watchUntilEveryoneAte(run, transcript, kMeals, after(kPatience)));
+  ASSERT_TRUE(watchUntilEveryoneAte(run, transcript, kMeals, after(kPatience)));
   endWithALine(run, transcript);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, ReadableCountTest,
     testing::Values(
-        Seating{"NoArgumentSeatsFive", {}, 5},
-        Seating{"Two", {"2"}, 2},
+        Seating{"NoArgumentSeatsFive", {}, 5}, Seating{"Two", {"2"}, 2},
         Seating{"Three", {"3"}, 3},
         Seating{"ElevenWithTwoDigitNames", {"11"}, 11},
         Seating{"ArgumentsAfterTheFirstAreIgnored", {"3", "word"}, 3},
         Seating{"BlanksAround", {" 3 "}, 3},
         Seating{"Parentheses", {"((3))"}, 3},
         Seating{"BlanksInsideParentheses", {" ( 3 ) "}, 3},
-        Seating{"LowerHex", {"0xb"}, 11},
-        Seating{"UpperHex", {"0X0B"}, 11},
+        Seating{"LowerHex", {"0xb"}, 11}, Seating{"UpperHex", {"0X0B"}, 11},
         Seating{"Octal", {"0o13"}, 11},
         Seating{"LeadingZeroStaysDecimal", {"013"}, 13},
-        Seating{"TwoToThe64PlusFiveWrapsToFive",
-                      {"18446744073709551621"}, 5}),
+        Seating{"TwoToThe64PlusFiveWrapsToFive", {"18446744073709551621"}, 5}),
     rowName<Seating>);
 
 // --- A count below one: nobody sits down, the program waits for the line. --
@@ -103,15 +100,15 @@ TEST_P(CountBelowOneTest, StartsNobodyAndEndsOnTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, CountBelowOneTest,
-    testing::Values(
-        CountBelowOne{"Zero", "0"}, CountBelowOne{"MinusZero", "-0"},
-        CountBelowOne{"Negative", "-3"},
-        CountBelowOne{"BlankAfterTheMinus", "- 3"},
-        CountBelowOne{"NegativeInParentheses", "(-3)"},
-        CountBelowOne{"BlanksEverywhere", "( - 3 )"},
-        CountBelowOne{"NegativeHex", "-0x10"},
-        CountBelowOne{"TwoToThe63WrapsToTheMostNegative",
-                      "9223372036854775808"}),
+    testing::Values(CountBelowOne{"Zero", "0"},
+                    CountBelowOne{"MinusZero", "-0"},
+                    CountBelowOne{"Negative", "-3"},
+                    CountBelowOne{"BlankAfterTheMinus", "- 3"},
+                    CountBelowOne{"NegativeInParentheses", "(-3)"},
+                    CountBelowOne{"BlanksEverywhere", "( - 3 )"},
+                    CountBelowOne{"NegativeHex", "-0x10"},
+                    CountBelowOne{"TwoToThe63WrapsToTheMostNegative",
+                                  "9223372036854775808"}),
     rowName<CountBelowOne>);
 
 // --- A first argument that is no number: refused before anything else. ---
@@ -153,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadableCount{"BinaryPrefix", {"0b101"}},
                     UnreadableCount{"HexPrefixWithoutDigits", {"0x"}},
                     UnreadableCount{"UnbalancedParenthesis", {"(3"}},
-                    UnreadableCount{"OnlyTheFirstArgumentCounts", {"abc", "3"}}),
+                    UnreadableCount{"OnlyTheFirstArgumentCounts",
+                                    {"abc", "3"}}),
     rowName<UnreadableCount>);
 
 struct StartedAs {
@@ -215,12 +213,12 @@ TEST_P(EndingInputTest, EndsTheRunWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, EndingInputTest,
-    testing::Values(
-        EndingInput{"EmptyLine", "\n", false, true},
-        EndingInput{"Word", "enough\n", false, true},
-        EndingInput{"CutOffByEndOfInput", "no newline", true, true},
-        EndingInput{"FollowedByEndOfInput", "bye\n", true, true},
-        EndingInput{"TypedAheadBeforeTheTableIsLaid", "\n", false, false}),
+    testing::Values(EndingInput{"EmptyLine", "\n", false, true},
+                    EndingInput{"Word", "enough\n", false, true},
+                    EndingInput{"CutOffByEndOfInput", "no newline", true, true},
+                    EndingInput{"FollowedByEndOfInput", "bye\n", true, true},
+                    EndingInput{"TypedAheadBeforeTheTableIsLaid", "\n", false,
+                                false}),
     rowName<EndingInput>);
 
 TEST(SyncProgramTest, EndOfInputBeforeAnyCharacterKeepsTheLinesWritten) {

@@ -15,11 +15,17 @@ namespace tests {
 class Termination {
  public:
   // The child had not ended when the caller stopped waiting.
-  static Termination stillRunning() { return Termination(Kind::kStillRunning, 0); }
+  static Termination stillRunning() {
+    return Termination(Kind::kStillRunning, 0);
+  }
   // The child called exit (or returned from main) with this status.
-  static Termination exited(int status) { return Termination(Kind::kExited, status); }
+  static Termination exited(int status) {
+    return Termination(Kind::kExited, status);
+  }
   // The child was ended by this signal.
-  static Termination killedBy(int signal) { return Termination(Kind::kKilled, signal); }
+  static Termination killedBy(int signal) {
+    return Termination(Kind::kKilled, signal);
+  }
   // Decodes a status as waitpid() reports it for a child that has ended.
   static Termination fromWaitStatus(int waitStatus);
 

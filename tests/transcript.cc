@@ -28,16 +28,16 @@ std::string displayName(std::int64_t philosopher) {
 
 Transcript::Transcript(TableRules rules)
     : rules_(rules),
-      seats_(static_cast<std::size_t>(std::max<std::int64_t>(
-          rules.philosophers, 0))) {}
+      seats_(static_cast<std::size_t>(
+          std::max<std::int64_t>(rules.philosophers, 0))) {}
 
 bool Transcript::add(std::string_view line) {
   if (!clean()) return false;
   ++lines_;
   std::optional<StatusLine> status =
       parseStatusLine(line, rules_.closingSuffix);
-  std::string why = status.has_value() ? judge(*status)
-                                       : std::string("not a status line");
+  std::string why =
+      status.has_value() ? judge(*status) : std::string("not a status line");
   if (!why.empty()) {
     fault_ = "line " + std::to_string(lines_) + " \"" + std::string(line) +
              "\": " + why;
@@ -67,8 +67,8 @@ std::string Transcript::judge(const StatusLine& line) const {
 std::string Transcript::judgeMeal(std::int64_t philosopher) const {
   std::int64_t n = rules_.philosophers;
   if (n == 1) return "a lone philosopher has only one fork and cannot eat";
-  for (std::int64_t neighbour : {(philosopher + n - 1) % n,
-                                 (philosopher + 1) % n}) {
+  for (std::int64_t neighbour :
+       {(philosopher + n - 1) % n, (philosopher + 1) % n}) {
     if (isEating(neighbour)) {
       return "eats while its neighbour " + displayName(neighbour) +
              " is still eating";
@@ -91,19 +91,17 @@ void Transcript::record(const StatusLine& line) {
 
 std::int64_t Transcript::fewestLines() const {
   if (seats_.empty()) return 0;
-  return std::min_element(seats_.begin(), seats_.end(),
-                          [](const Seat& a, const Seat& b) {
-                            return a.lines < b.lines;
-                          })
+  return std::min_element(
+             seats_.begin(), seats_.end(),
+             [](const Seat& a, const Seat& b) { return a.lines < b.lines; })
       ->lines;
 }
 
 std::int64_t Transcript::fewestMeals() const {
   if (seats_.empty()) return 0;
-  return std::min_element(seats_.begin(), seats_.end(),
-                          [](const Seat& a, const Seat& b) {
-                            return a.meals < b.meals;
-                          })
+  return std::min_element(
+             seats_.begin(), seats_.end(),
+             [](const Seat& a, const Seat& b) { return a.meals < b.meals; })
       ->meals;
 }
 

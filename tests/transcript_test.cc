@@ -1,9 +1,9 @@
 #include "tests/transcript.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/status_line.h"
 
@@ -67,7 +67,8 @@ TEST(StatusLineTest, RejectsAnythingButTheExactText) {
 }
 
 TEST(StatusLineTest, TakesTheClosingSuffixItIsGiven) {
-  std::string closing = "Philosopher #2 is done eating. Going back to thinking.";
+  std::string closing =
+      "Philosopher #2 is done eating. Going back to thinking.";
   std::optional<StatusLine> read = parseStatusLine(closing, kDoneEatingSuffix);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->activity, Activity::kPuttingBack);
@@ -77,12 +78,12 @@ TEST(StatusLineTest, TakesTheClosingSuffixItIsGiven) {
 TEST(TranscriptTest, AcceptsMealsOfNonNeighboursAndOfANeighbourAfterwards) {
   Transcript transcript(tableOf(5));
   for (const std::string& text : {
-           thinks(0), thinks(1), thinks(2), thinks(3), thinks(4),
-           hungry(0), hungry(2), eats(0), eats(2),  // not neighbours
+           thinks(0), thinks(1),   thinks(2),   thinks(3),   thinks(4),
+           hungry(0), hungry(2),   eats(0),     eats(2),  // not neighbours
            hungry(1), finishes(0), finishes(2),
            eats(1),  // its neighbours have put their forks back
-           hungry(4), hungry(3), eats(3), finishes(1), finishes(3), eats(4),
-           thinks(0),
+           hungry(4), hungry(3),   eats(3),     finishes(1), finishes(3),
+           eats(4),   thinks(0),
        }) {
     ASSERT_TRUE(transcript.add(text)) << transcript.fault();
   }
@@ -119,8 +120,8 @@ TEST(TranscriptTest, KeepsTheFirstFaultAndJudgesNothingAfterIt) {
 
 TEST(TranscriptTest, AcceptsTheClosingSuffixOfTheTransactionalTable) {
   Transcript transcript({3, kDoneEatingSuffix});
-  for (const std::string& text : {thinks(1), hungry(1), eats(1),
-                                  line(1, kDoneEatingSuffix), thinks(1)}) {
+  for (const std::string& text :
+       {thinks(1), hungry(1), eats(1), line(1, kDoneEatingSuffix), thinks(1)}) {
     ASSERT_TRUE(transcript.add(text)) << transcript.fault();
   }
 }
@@ -129,8 +130,8 @@ struct BrokenTranscript {
   std::string name;
   TableRules rules;
   std::vector<std::string> lines;
-  int faultyLine;          // 1-based: every line before it is fine
-  std::string complaint;   // part of the fault that must be given
+  int faultyLine;         // 1-based: every line before it is fine
+  std::string complaint;  // part of the fault that must be given
 };
 
 class BrokenTranscriptTest : public testing::TestWithParam<BrokenTranscript> {};
@@ -154,48 +155,85 @@ TEST_P(BrokenTranscriptTest, IsCaughtAtTheLineThatBreaksTheRule) {
 INSTANTIATE_TEST_SUITE_P(
     EveryRule, BrokenTranscriptTest,
     testing::Values(
-        BrokenTranscript{"Banner", tableOf(3), {"Dining philosophers"}, 1,
+        BrokenTranscript{"Banner",
+                         tableOf(3),
+                         {"Dining philosophers"},
+                         1,
                          "not a status line"},
-        BrokenTranscript{"CarriageReturn", tableOf(3),
-                         {thinks(0), thinks(1) + "\r"}, 2, "not a status line"},
-        BrokenTranscript{"PhilosopherBeyondTheTable", tableOf(3),
-                         {thinks(0), thinks(3)}, 2, "no such philosopher"},
-        BrokenTranscript{"AnyLineAtAnEmptyTable", tableOf(0), {thinks(0)}, 1,
+        BrokenTranscript{"CarriageReturn",
+                         tableOf(3),
+                         {thinks(0), thinks(1) + "\r"},
+                         2,
+                         "not a status line"},
+        BrokenTranscript{"PhilosopherBeyondTheTable",
+                         tableOf(3),
+                         {thinks(0), thinks(3)},
+                         2,
                          "no such philosopher"},
-        BrokenTranscript{"AnyLineAtANegativeTable", tableOf(-3), {thinks(0)},
-                         1, "no such philosopher"},
-        BrokenTranscript{"FirstLineIsNotThinking", tableOf(3), {hungry(2)}, 1,
+        BrokenTranscript{"AnyLineAtAnEmptyTable",
+                         tableOf(0),
+                         {thinks(0)},
+                         1,
+                         "no such philosopher"},
+        BrokenTranscript{"AnyLineAtANegativeTable",
+                         tableOf(-3),
+                         {thinks(0)},
+                         1,
+                         "no such philosopher"},
+        BrokenTranscript{"FirstLineIsNotThinking",
+                         tableOf(3),
+                         {hungry(2)},
+                         1,
                          "expected thinking"},
-        BrokenTranscript{"HungerLeftOut", tableOf(3), {thinks(1), eats(1)}, 2,
+        BrokenTranscript{"HungerLeftOut",
+                         tableOf(3),
+                         {thinks(1), eats(1)},
+                         2,
                          "expected hungry"},
-        BrokenTranscript{"LineRepeated", tableOf(3),
-                         {thinks(1), hungry(1), hungry(1)}, 3,
+        BrokenTranscript{"LineRepeated",
+                         tableOf(3),
+                         {thinks(1), hungry(1), hungry(1)},
+                         3,
                          "expected eating"},
-        BrokenTranscript{"ClosingLeftOut", tableOf(3),
-                         {thinks(1), hungry(1), eats(1), thinks(1)}, 4,
+        BrokenTranscript{"ClosingLeftOut",
+                         tableOf(3),
+                         {thinks(1), hungry(1), eats(1), thinks(1)},
+                         4,
                          "expected putting back"},
-        BrokenTranscript{"OtherProgramsClosingLine", tableOf(3),
-                         {thinks(1), hungry(1), eats(1),
-                          line(1, kDoneEatingSuffix)},
-                         4, "not a status line"},
-        BrokenTranscript{"RightNeighbourEatsDuringAMeal", tableOf(3),
-                         {thinks(0), thinks(1), hungry(0), hungry(1), eats(0),
-                          eats(1)},
-                         6, "neighbour Philosopher #0 is still eating"},
-        BrokenTranscript{"LeftNeighbourEatsDuringAMeal", tableOf(4),
-                         {thinks(2), thinks(1), hungry(2), hungry(1), eats(2),
-                          eats(1)},
-                         6, "neighbour Philosopher #2 is still eating"},
-        BrokenTranscript{"NeighboursAcrossTheWrapEatTogether", tableOf(5),
-                         {thinks(4), thinks(0), hungry(4), hungry(0), eats(4),
-                          eats(0)},
-                         6, "neighbour Philosopher #4 is still eating"},
-        BrokenTranscript{"BothOfTwoEatTogether", tableOf(2),
-                         {thinks(0), thinks(1), hungry(1), hungry(0), eats(1),
-                          eats(0)},
-                         6, "neighbour Philosopher #1 is still eating"},
-        BrokenTranscript{"LonePhilosopherEats", tableOf(1),
-                         {thinks(0), hungry(0), eats(0)}, 3,
+        BrokenTranscript{
+            "OtherProgramsClosingLine",
+            tableOf(3),
+            {thinks(1), hungry(1), eats(1), line(1, kDoneEatingSuffix)},
+            4,
+            "not a status line"},
+        BrokenTranscript{
+            "RightNeighbourEatsDuringAMeal",
+            tableOf(3),
+            {thinks(0), thinks(1), hungry(0), hungry(1), eats(0), eats(1)},
+            6,
+            "neighbour Philosopher #0 is still eating"},
+        BrokenTranscript{
+            "LeftNeighbourEatsDuringAMeal",
+            tableOf(4),
+            {thinks(2), thinks(1), hungry(2), hungry(1), eats(2), eats(1)},
+            6,
+            "neighbour Philosopher #2 is still eating"},
+        BrokenTranscript{
+            "NeighboursAcrossTheWrapEatTogether",
+            tableOf(5),
+            {thinks(4), thinks(0), hungry(4), hungry(0), eats(4), eats(0)},
+            6,
+            "neighbour Philosopher #4 is still eating"},
+        BrokenTranscript{
+            "BothOfTwoEatTogether",
+            tableOf(2),
+            {thinks(0), thinks(1), hungry(1), hungry(0), eats(1), eats(0)},
+            6,
+            "neighbour Philosopher #1 is still eating"},
+        BrokenTranscript{"LonePhilosopherEats",
+                         tableOf(1),
+                         {thinks(0), hungry(0), eats(0)},
+                         3,
                          "cannot eat"}),
     [](const testing::TestParamInfo<BrokenTranscript>& info) {
       return info.param.name;

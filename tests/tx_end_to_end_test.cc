@@ -7,8 +7,6 @@
 // in one transaction changes: its own closing line, a table that never
 // deadlocks, philosophers who share no fork eating at once, pauses of up to
 // a second, and a wait for forks that uses no processor.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +14,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/end_to_end_helpers.h"
 #include "tests/live_table.h"

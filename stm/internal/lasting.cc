@@ -28,7 +28,8 @@ void keepForever(std::span<TVarCore* const> cores) {
   platform::MutexLock hold(kept.mu);
   std::size_t needed = kept.cores.size() + cores.size();
   if (needed > kept.cores.capacity()) {
-    kept.cores.reserve(std::max(needed, 2 * kept.cores.capacity()));  // may throw
+    kept.cores.reserve(
+        std::max(needed, 2 * kept.cores.capacity()));  // may throw
   }
   kept.cores.insert(kept.cores.end(), cores.begin(), cores.end());
 }

@@ -28,7 +28,8 @@ void TVarCore::wakeMoved() {
             break;
           }
           unlink(*node);
-          if (platform::Parker* parker = node->waiter->claim()) toWake[count++] = parker;
+          if (platform::Parker* parker = node->waiter->claim())
+            toWake[count++] = parker;
         }
         node = next;
       }

@@ -57,9 +57,7 @@ class alignas(64) TVarCore {
   TVarCore& operator=(const TVarCore&) = delete;
 
   std::uint64_t word() const { return word_.load(std::memory_order_acquire); }
-  std::uint64_t value() const {
-    return value_.load(std::memory_order_acquire);
-  }
+  std::uint64_t value() const { return value_.load(std::memory_order_acquire); }
 
   // Locks the core for a commit. On success returns true and leaves in
   // `seen` the word as locked; when another committer holds it, returns

@@ -15,8 +15,7 @@ TxWatch watchLock(TVarCore& core, std::uint64_t lockedWord) {
 
 namespace {
 
-void delistAll(std::span<const TxWatch> watches,
-               std::span<TxWaitNode> nodes) {
+void delistAll(std::span<const TxWatch> watches, std::span<TxWaitNode> nodes) {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     watches[i].core->delist(nodes[i]);
   }
