@@ -2,11 +2,53 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "tests/output_watch.h"
 #include "tests/processor_time.h"
 
 namespace tests {
+
+ProgramRun start(const Program& program, std::vector<std::string> arguments,
+                 ProgramRun::Output output) {
+  return ProgramRun({program.path, std::move(arguments), output, std::nullopt});
+}
+
+LiveTable tableOf(const Program& program, std::int64_t n,
+                  LiveTable::Rule rule) {
+  return LiveTable({n, program.closingSuffix}, std::move(rule));
+}
+
+LiveTable::Done everyoneAte(std::int64_t meals) {
+  return [meals](const LiveTable& table) {
+    return table.transcript().fewestMeals() >= meals;
+  };
+}
+
+LiveTable::Done linesWritten(std::int64_t lines) {
+  return [lines](const LiveTable& table) {
+    return table.transcript().lines() >= lines;
+  };
+}
+
+std::string programName(const testing::TestParamInfo<Program>& info) {
+  return testNameOf(info.param);
+}
+
+testing::AssertionResult judgeRemainingOutput(Transcript& transcript,
+                                              std::string_view text) {
+  while (!text.empty()) {
+    std::size_t newline = text.find('\n');
+    if (newline == std::string_view::npos) {
+      return testing::AssertionFailure()
+             << "output ends in a cut-off line \"" << text << "\"";
+    }
+    if (!transcript.add(text.substr(0, newline))) {
+      return testing::AssertionFailure() << transcript.fault();
+    }
+    text.remove_prefix(newline + 1);
+  }
+  return testing::AssertionSuccess();
+}
 
 void endWithALine(ProgramRun& run, Transcript& transcript) {
   run.writeInput("\n");

@@ -1,7 +1,9 @@
 // End-to-end tests of philosophers-sync: the built program, started as a
 // user would start it, judged by what it writes and how it ends.
-#include <signal.h>
-
+//
+// The three programs share their start-up, so the reading of the count and
+// of the line is tested here, on this one. The cases that every program
+// passes alike are in all_programs_end_to_end_test.cc.
 #include <chrono>
 #include <cstdint>
 #include <ostream>
@@ -11,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/end_to_end_helpers.h"
-#include "tests/output_watch.h"
+#include "tests/live_table.h"
 #include "tests/program_run.h"
+#include "tests/programs.h"
 #include "tests/status_line.h"
-#include "tests/transcript.h"
 
 namespace tests {
 namespace {
@@ -22,24 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using Output = ProgramRun::Output;
 
-const std::string kProgram = PHILOSOPHERS_SYNC_PATH;
-const std::string kName = "philosophers-sync";
-
-// How long a test watches for something that must not happen, or lets the
-// program run when nothing it does can be seen until it ends. Thrice the
-// longest pause of a cycle: had the program been going to write a line, it
-// would have.
-constexpr auto kQuietWindow = 300ms;
-
-// Enough meals for each philosopher to show that all of them eat again and
-// again, few enough to keep a table of seventeen quick.
-constexpr std::int64_t kMeals = 3;
-
-TableRules tableOf(std::int64_t n) { return {n, kFinishedEatingSuffix}; }
-
-ProgramRun start(std::vector<std::string> arguments, Output output) {
-  return ProgramRun({kProgram, std::move(arguments), output, std::nullopt});
-}
+const Program& kSync = syncProgram();
+const std::string kName(kSync.name);
 
 // --- A count that can be read: the table runs. ----------------------------
 
@@ -50,10 +36,10 @@ class ReadableCountTest : public testing::TestWithParam<Seating> {};
 // other), that only status lines are written, that every philosopher keeps
 // its cycle, that neighbours never eat together, and that nobody starves.
 TEST_P(ReadableCountTest, EveryPhilosopherKeepsTheCycleAndEatsAgainAndAgain) {
-  ProgramRun run = start(GetParam().arguments, Output::kTerminal);
-  Transcript transcript(tableOf(GetParam().philosophers));
-  ASSERT_TRUE(watchUntilEveryoneAte(run, transcript, kMeals, after(kPatience)));
-  endWithALine(run, transcript);
+  ProgramRun run = start(kSync, GetParam().arguments);
+  LiveTable table = tableOf(kSync, GetParam().philosophers);
+  ASSERT_TRUE(table.watch(run, everyoneAte(), after(kPatience)));
+  endWithALine(run, table.transcript());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +74,7 @@ class CountBelowOneTest : public testing::TestWithParam<CountBelowOne> {};
 TEST_P(CountBelowOneTest, StartsNobodyAndEndsOnTheLine) {
   // Through a pipe the program's output is flushed when it ends, so at the
   // end the output holds every line it ever wrote.
-  ProgramRun run = start({GetParam().argument}, Output::kPipe);
+  ProgramRun run = start(kSync, {GetParam().argument}, Output::kPipe);
   // Nothing marks "waiting for the line" from outside: the evidence is that
   // it has not ended a while in.
   EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning());
@@ -125,7 +111,7 @@ struct UnreadableCount {
 class UnreadableCountTest : public testing::TestWithParam<UnreadableCount> {};
 
 TEST_P(UnreadableCountTest, EndsWithStatusOneAndSaysWhichTextItCouldNotRead) {
-  ProgramRun run = start(GetParam().arguments, Output::kPipe);
+  ProgramRun run = start(kSync, GetParam().arguments, Output::kPipe);
   // Input at its end from the start: had the program read it, it would
   // complain about that instead of the argument.
   run.closeInput();
@@ -167,7 +153,7 @@ struct StartedAs {
 class StartedAsTest : public testing::TestWithParam<StartedAs> {};
 
 TEST_P(StartedAsTest, MessagesNameTheProgramAsItWasStarted) {
-  ProgramRun run({kProgram, {"abc"}, Output::kPipe, GetParam().argumentZero});
+  ProgramRun run({kSync.path, {"abc"}, Output::kPipe, GetParam().argumentZero});
   EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(1));
   EXPECT_EQ(run.takeUnreadError(), GetParam().calledInMessages +
                                        ": cannot read \"abc\" as a number\n");
@@ -197,17 +183,17 @@ class EndingInputTest : public testing::TestWithParam<EndingInput> {};
 
 TEST_P(EndingInputTest, EndsTheRunWithStatusZero) {
   const EndingInput& input = GetParam();
-  ProgramRun run = start({}, Output::kTerminal);
-  Transcript transcript(tableOf(5));
+  ProgramRun run = start(kSync, {});
+  LiveTable table = tableOf(kSync, 5);
   if (input.whileTheyAreBusy) {
     // Now philosophers sleep, wait for forks or hold them: none of that may
     // hold the end back.
-    ASSERT_TRUE(watchUntilEveryoneAte(run, transcript, 1, after(kPatience)));
+    ASSERT_TRUE(table.watch(run, everyoneAte(1), after(kPatience)));
   }
   run.writeInput(input.bytes);
   if (input.thenEndOfInput) run.closeInput();
   EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
-  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
+  EXPECT_TRUE(judgeRemainingOutput(table.transcript(), run.takeUnreadOutput()));
   EXPECT_EQ(run.takeUnreadError(), "");
 }
 
@@ -220,48 +206,6 @@ INSTANTIATE_TEST_SUITE_P(
                     EndingInput{"TypedAheadBeforeTheTableIsLaid", "\n", false,
                                 false}),
     rowName<EndingInput>);
-
-TEST(SyncProgramTest, EndOfInputBeforeAnyCharacterKeepsTheLinesWritten) {
-  ProgramRun run = start({}, Output::kPipe);
-  // Through a pipe the lines stay in the program's buffer, so there is no
-  // event to wait for: let the philosophers write a few first. Each writes
-  // its thinking line as soon as its thread starts.
-  EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning());
-  run.closeInput();
-  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(1));
-  EXPECT_EQ(run.takeUnreadError(),
-            kName + ": standard input: end of input reached\n");
-  Transcript transcript(tableOf(5));
-  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
-  // Less than a buffer's worth was written: an unflushed end leaves none.
-  EXPECT_GT(transcript.lines(), 0) << "the buffered lines were lost";
-}
-
-TEST(SyncProgramTest, InterruptFlushesTheLinesAndEndsByTheSignal) {
-  ProgramRun run = start({}, Output::kPipe);
-  // As above: buffered lines are invisible until the program ends.
-  EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning());
-  run.sendSignal(SIGINT);
-  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::killedBy(SIGINT));
-  Transcript transcript(tableOf(5));
-  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
-  // Less than a buffer's worth was written: an unflushed end leaves none.
-  EXPECT_GT(transcript.lines(), 0) << "the buffered lines were lost";
-  EXPECT_EQ(run.takeUnreadError(), "");
-}
-
-TEST(SyncProgramTest, LonePhilosopherThinksGetsHungryAndNeverEats) {
-  ProgramRun run = start({"1"}, Output::kTerminal);
-  Transcript transcript(tableOf(1));
-  ASSERT_TRUE(watchOutput(
-      run, transcript, [](const Transcript& t) { return t.lines() == 2; },
-      after(kPatience)));
-  // Its pick-up can never finish, so silence is all there is to see. Had it
-  // wrongly got past its one fork, its eating line would follow the hungry
-  // line after no more than the 50 ms pause between the forks.
-  EXPECT_EQ(run.readOutputLine(after(kQuietWindow)), std::nullopt);
-  endWithALine(run, transcript);
-}
 
 // --- A reader of standard output that goes away. --------------------------
 
@@ -281,7 +225,7 @@ class GoneReaderTest : public testing::TestWithParam<Output> {};
 TEST_P(GoneReaderTest, EndsOnlyTheWritersAndTheLineStillEndsTheRun) {
   constexpr std::int64_t kPhilosophers = 5;
   const std::string kComplaint = kName + ": standard output: ";
-  ProgramRun run = start({std::to_string(kPhilosophers)}, GetParam());
+  ProgramRun run = start(kSync, {std::to_string(kPhilosophers)}, GetParam());
   if (GetParam() == Output::kTerminal) {
     // A program decides how to buffer when it first writes; a terminal
     // already hung up by then is no terminal to it. So the reader goes away

@@ -1,34 +1,32 @@
 // End-to-end tests of philosophers-tx: the built program, started as a user
-// would start it, judged by what it writes, when it writes it, and how much
-// processor time it uses while it waits.
+// would start it, judged by what it writes and when it writes it.
 //
 // It shares its start-up with philosophers-sync, whose tests cover the
 // reading of the count and of the line; these cover what taking both forks
 // in one transaction changes: its own closing line, a table that never
-// deadlocks, philosophers who share no fork eating at once, pauses of up to
-// a second, and a wait for forks that uses no processor.
+// deadlocks, philosophers who share no fork eating at once, and pauses of
+// up to a second. The cases that every program passes alike are in
+// all_programs_end_to_end_test.cc.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/end_to_end_helpers.h"
 #include "tests/live_table.h"
 #include "tests/program_run.h"
+#include "tests/programs.h"
 #include "tests/status_line.h"
-#include "tests/transcript.h"
 
 namespace tests {
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kProgram = PHILOSOPHERS_TX_PATH;
+const Program& kTx = txProgram();
 
 // The longest pause of this program, for thinking and for eating alike.
 constexpr Clock::duration kLongestPause = 1000ms;
@@ -47,22 +45,6 @@ constexpr Clock::duration kSomePauseLongerThan = 200ms;
 // so a few meals each take a few seconds; only a table that deadlocks or
 // starves someone waits this out.
 constexpr auto kRingPatience = 20s;
-
-// How long a philosopher who waits for ever is watched for processor time.
-// Clock ticks are 10 ms on most machines, so a spinning thread shows up as
-// many ticks where a waiting one shows none.
-constexpr auto kStandingWindow = 1s;
-
-constexpr std::int64_t kMeals = 3;
-
-TableRules tableOf(std::int64_t n) { return {n, kDoneEatingSuffix}; }
-
-ProgramRun start(std::vector<std::string> arguments) {
-  // Over a terminal each line arrives as it is written, which the timing
-  // below relies on.
-  return ProgramRun({kProgram, std::move(arguments),
-                     ProgramRun::Output::kTerminal, std::nullopt});
-}
 
 std::int64_t millisecondsOf(Clock::duration span) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
@@ -132,10 +114,6 @@ class Timing {
   Clock::duration longestPause_{};
 };
 
-bool everyoneAte(const LiveTable& table) {
-  return table.transcript().fewestMeals() >= kMeals;
-}
-
 // --- The ring goes on. ----------------------------------------------------
 
 class RingTest : public testing::TestWithParam<Seating> {};
@@ -145,10 +123,12 @@ class RingTest : public testing::TestWithParam<Seating> {};
 // every pause within its bound. Everyone eating again and again shows that
 // the table neither deadlocks nor starves anyone.
 TEST_P(RingTest, NeverDeadlocksAndKeepsEveryPauseWithinASecond) {
-  ProgramRun run = start(GetParam().arguments);
+  // Over a terminal each line arrives as it is written, which the timing
+  // relies on.
+  ProgramRun run = start(kTx, GetParam().arguments);
   Timing timing;
-  LiveTable table(tableOf(GetParam().philosophers), timing.rule());
-  ASSERT_TRUE(table.watch(run, everyoneAte, after(kRingPatience)));
+  LiveTable table = tableOf(kTx, GetParam().philosophers, timing.rule());
+  ASSERT_TRUE(table.watch(run, everyoneAte(), after(kRingPatience)));
   EXPECT_GT(timing.longestPause(), kSomePauseLongerThan)
       << "the pauses are drawn from far less than a second";
   endWithALine(run, table.transcript());
@@ -167,29 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
 // With seven at the table, two who share no fork both get theirs within a
 // few cycles; neighbours doing so would break the transcript's rules first.
 TEST(TxProgramTest, PhilosophersWhoShareNoForkEatAtTheSameTime) {
-  ProgramRun run = start({"7"});
+  ProgramRun run = start(kTx, {"7"});
   Timing timing;
-  LiveTable table(tableOf(7), timing.rule());
+  LiveTable table = tableOf(kTx, 7, timing.rule());
   ASSERT_TRUE(table.watch(
       run,
       [](const LiveTable& t) { return t.countDoing(Activity::kEating) >= 2; },
       after(kPatience)));
-  endWithALine(run, table.transcript());
-}
-
-// --- A lone philosopher. --------------------------------------------------
-
-TEST(TxProgramTest, LonePhilosopherGetsHungryAndWaitsWithoutUsingTheProcessor) {
-  ProgramRun run = start({"1"});
-  Timing timing;
-  LiveTable table(tableOf(1), timing.rule());
-  ASSERT_TRUE(table.watch(
-      run, [](const LiveTable& t) { return t.transcript().lines() == 2; },
-      after(kPatience)));
-  // Its left and right fork are one fork, so its pick-up can never take
-  // effect: it must wait for a change that never comes, writing nothing and
-  // spinning on nothing.
-  EXPECT_TRUE(standsStill(run, kStandingWindow));
   endWithALine(run, table.transcript());
 }
 
