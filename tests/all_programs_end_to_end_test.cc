@@ -29,6 +29,11 @@ using Output = ProgramRun::Output;
 // the start-up from outside.
 constexpr auto kStartUp = 300ms;
 
+// Well over the longest stretch in which a table that still moves writes
+// nothing: every pause is at most a second, and as long as anyone can go
+// on, someone writes a line within a pause or two.
+constexpr auto kStillness = 3s;
+
 class EveryProgramTest : public testing::TestWithParam<Program> {};
 
 INSTANTIATE_TEST_SUITE_P(Programs, EveryProgramTest,
@@ -46,6 +51,31 @@ TEST_P(EveryProgramTest, LonePhilosopherGetsHungryAndWaitsWithoutTheProcessor) {
   // eating line would have followed within the pause between the forks.
   EXPECT_TRUE(standsStill(run, kStandingWindow));
   endWithALine(run, table.transcript());
+}
+
+// --- Philosophers who share no fork. --------------------------------------
+
+// With seven at the table, two who share no fork both get theirs within a
+// few cycles; neighbours doing so would break the transcript's rules first.
+// Neither the pick-up lock nor a transaction may hold a whole table to one
+// meal at a time. The unguarded table may stand still before two have
+// eaten at once (about one table in a hundred): such a table shows
+// nothing either way, so another is laid.
+TEST_P(EveryProgramTest, PhilosophersWhoShareNoForkEatAtTheSameTime) {
+  constexpr int kTables = 3;
+  for (int laid = 0; laid < kTables; ++laid) {
+    ProgramRun run = start(GetParam(), {"7"});
+    LiveTable table = tableOf(GetParam(), 7);
+    ASSERT_TRUE(table.watch(
+        run,
+        [](const LiveTable& t) { return t.countDoing(Activity::kEating) >= 2; },
+        after(kPatience), kStillness));
+    ASSERT_TRUE(!table.stoodStill() || GetParam().canStandStill)
+        << "the table stood still";
+    endWithALine(run, table.transcript());
+    if (!table.stoodStill()) return;
+  }
+  FAIL() << "all " << kTables << " tables stood still first";
 }
 
 // --- Nobody at the table. ------------------------------------------------

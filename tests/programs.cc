@@ -6,19 +6,19 @@ namespace tests {
 
 const Program& syncProgram() {
   static const Program program{"philosophers-sync", PHILOSOPHERS_SYNC_PATH,
-                               kFinishedEatingSuffix};
+                               kFinishedEatingSuffix, false};
   return program;
 }
 
 const Program& plainProgram() {
   static const Program program{"philosophers-plain", PHILOSOPHERS_PLAIN_PATH,
-                               kFinishedEatingSuffix};
+                               kFinishedEatingSuffix, true};
   return program;
 }
 
 const Program& txProgram() {
   static const Program program{"philosophers-tx", PHILOSOPHERS_TX_PATH,
-                               kDoneEatingSuffix};
+                               kDoneEatingSuffix, false};
   return program;
 }
 

@@ -17,6 +17,9 @@ struct Program {
   std::string_view name;  // as it calls itself in messages
   std::string path;       // the built executable
   std::string_view closingSuffix;
+  // Whether its table can come to stand still, every philosopher holding
+  // one fork: the unguarded program's, by design.
+  bool canStandStill;
 
   friend void PrintTo(const Program& program, std::ostream* out) {
     *out << program.name;

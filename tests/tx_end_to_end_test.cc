@@ -4,9 +4,8 @@
 // It shares its start-up with philosophers-sync, whose tests cover the
 // reading of the count and of the line; these cover what taking both forks
 // in one transaction changes: its own closing line, a table that never
-// deadlocks, philosophers who share no fork eating at once, and pauses of
-// up to a second. The cases that every program passes alike are in
-// all_programs_end_to_end_test.cc.
+// deadlocks and pauses of up to a second. The cases that every program passes
+// alike are in all_programs_end_to_end_test.cc.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -141,21 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // they can only take turns.
                     Seating{"TwoTakeTurns", {"2"}, 2}),
     rowName<Seating>);
-
-// --- Philosophers who share no fork. --------------------------------------
-
-// With seven at the table, two who share no fork both get theirs within a
-// few cycles; neighbours doing so would break the transcript's rules first.
-TEST(TxProgramTest, PhilosophersWhoShareNoForkEatAtTheSameTime) {
-  ProgramRun run = start(kTx, {"7"});
-  Timing timing;
-  LiveTable table = tableOf(kTx, 7, timing.rule());
-  ASSERT_TRUE(table.watch(
-      run,
-      [](const LiveTable& t) { return t.countDoing(Activity::kEating) >= 2; },
-      after(kPatience)));
-  endWithALine(run, table.transcript());
-}
 
 }  // namespace
 }  // namespace tests
