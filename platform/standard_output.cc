@@ -1,7 +1,6 @@
 #include "platform/standard_output.h"
 
 #include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "platform/cell.h"
 #include "platform/mutex.h"
+#include "platform/output_device.h"
 
 namespace platform {
 namespace {
@@ -20,16 +20,16 @@ constexpr int kStandardOutput = 1;
 // would, and a fast table still writes a hundred lines per system call.
 constexpr std::size_t kBlockSize = 4096;
 
-// Writes all of [data, data + size) to fd, waiting (not spinning) when the
-// descriptor is non-blocking and full.
-void writeAll(int fd, const char* data, std::size_t size) {
+// Writes all of [data, data + size) to standard output, waiting (not
+// spinning) when the descriptor is non-blocking and full.
+void writeAll(const char* data, std::size_t size) {
   while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
+    ssize_t written = internal::writeOutput(data, size);
     if (written >= 0) {
       data += written;
       size -= static_cast<std::size_t>(written);
     } else if (errno == EAGAIN) {
-      pollfd writable{fd, POLLOUT, 0};
+      pollfd writable{kStandardOutput, POLLOUT, 0};
       ::poll(&writable, 1, -1);
     } else if (errno != EINTR) {
       throw std::system_error(errno, std::generic_category(),
@@ -74,8 +74,8 @@ class OutputBuffer {
     SendingTurn turn(sendTurn_);
     send(*full);
     if (tooLong) {
-      writeAll(kStandardOutput, line.data(), line.size());
-      writeAll(kStandardOutput, "\n", 1);
+      writeAll(line.data(), line.size());
+      writeAll("\n", 1);
     }
   }
 
@@ -125,12 +125,12 @@ class OutputBuffer {
   // REQUIRES: the turn. A refused block is dropped, never offered twice.
   static void send(Block& block) {
     std::size_t pending = std::exchange(block.used, 0);
-    writeAll(kStandardOutput, block.data, pending);
+    writeAll(block.data, pending);
   }
 
   bool lineBuffered() REQUIRES(mu_) {
     if (mode_ == Mode::kUnknown) {
-      mode_ = ::isatty(kStandardOutput) ? Mode::kLine : Mode::kBlock;
+      mode_ = internal::outputIsTerminal() ? Mode::kLine : Mode::kBlock;
     }
     return mode_ == Mode::kLine;
   }
