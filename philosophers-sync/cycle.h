@@ -3,7 +3,10 @@
 //
 // The tables differ only in how the forks are picked up and put back and in
 // how long a pause lasts, which they pass in. Runs on the philosopher's own
-// thread and never returns; a failed write of a status line ends it.
+// thread and never returns; a failed write of a status line ends it. A
+// philosopher that ends while it holds its forks puts them back first, so
+// that its neighbours, and in the lock-guarded table everyone waiting for
+// the pick-up lock behind them, can still eat.
 #ifndef PHILOSOPHERS_SYNC_CYCLE_H_
 #define PHILOSOPHERS_SYNC_CYCLE_H_
 
@@ -28,6 +31,18 @@ struct StatusLines {
   std::string closing;
 };
 
+// Writes `line` while the forks are held; when the write fails, puts them
+// back before the failure ends the philosopher.
+template <class PutBack>
+void writeHoldingForks(const std::string& line, PutBack& putBack) {
+  try {
+    platform::writeLine(line);
+  } catch (...) {
+    putBack();
+    throw;
+  }
+}
+
 // The closing line is written while both forks are still held.
 template <class Pause, class PickUp, class PutBack>
 [[noreturn]] void cycleForEver(const StatusLines& lines, Pause pause,
@@ -37,9 +52,9 @@ template <class Pause, class PickUp, class PutBack>
     pause();
     platform::writeLine(lines.hungry);
     pickUp();
-    platform::writeLine(lines.eating);
+    writeHoldingForks(lines.eating, putBack);
     pause();
-    platform::writeLine(lines.closing);
+    writeHoldingForks(lines.closing, putBack);
     putBack();
   }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/end_to_end_helpers.h"
+#include "tests/failing_write_build.h"
 #include "tests/live_table.h"
 #include "tests/program_run.h"
 #include "tests/programs.h"
@@ -77,6 +78,95 @@ TEST_P(EveryProgramTest, PhilosophersWhoShareNoForkEatAtTheSameTime) {
   }
   FAIL() << "all " << kTables << " tables stood still first";
 }
+
+// --- A philosopher whose line cannot be written. --------------------------
+
+// Which of the lines written while the forks are held fails.
+struct HeldForksLine {
+  std::string name;
+  bool closing;  // the closing line, else the eating line
+
+  friend void PrintTo(const HeldForksLine& row, std::ostream* out) {
+    *out << row.name;
+  }
+};
+
+class FailedWriteTest
+    : public testing::TestWithParam<ProgramCase<HeldForksLine>> {};
+
+// Reads `run`'s standard output into `table` until a failure is reported
+// on standard error, and returns the report. Nothing when the table stood
+// still before the failing line came (only the unguarded one may), or when
+// time ran out.
+std::optional<std::string> awaitFailureReport(ProgramRun& run,
+                                              LiveTable& table) {
+  const Clock::time_point deadline = after(kPatience);
+  while (Clock::now() < deadline) {
+    if (std::optional<std::string> report =
+            run.readErrorLine(after(kStillness))) {
+      return report;
+    }
+    const std::int64_t before = table.transcript().lines();
+    if (!table.watch(run, linesWritten(before + 1), after(0s))) break;
+    if (table.transcript().lines() == before) break;
+  }
+  return std::nullopt;
+}
+
+// The philosopher dies holding both its forks. Had it kept them, neither
+// neighbour could ever eat again (and in the lock-guarded table nobody
+// else either, for the neighbour would wait for the fork holding the
+// pick-up lock); it puts them back first, so both go on eating.
+TEST_P(FailedWriteTest, ThePhilosopherPutsItsForksBackAndItsNeighboursEatOn) {
+  const auto& [program, row] = GetParam();
+  const std::string failing =
+      "Philosopher #2" +
+      std::string(row.closing ? program.closingSuffix : kEatingSuffix);
+  constexpr int kTables = 3;
+  for (int laid = 0; laid < kTables; ++laid) {
+    ProgramRun run = startFailingOn(program, failing, {"5"});
+    std::int64_t mealsSince[2] = {0, 0};  // of #1 and #3, once counting
+    bool counting = false;
+    LiveTable table =
+        tableOf(program, 5, [&](const LiveTable&, const Arrival& line) {
+          const std::int64_t i = line.status.philosopher;
+          if (counting && line.status.activity == Activity::kEating &&
+              (i == 1 || i == 3)) {
+            ++mealsSince[i / 2];
+          }
+          return std::string();
+        });
+    table.transcript().endsAfterFirst(
+        2, row.closing ? Activity::kEating : Activity::kHungry);
+    std::optional<std::string> report = awaitFailureReport(run, table);
+    if (!report.has_value()) {
+      ASSERT_TRUE(program.canStandStill) << "no failure was reported";
+      continue;  // the table stood still before it came to the line
+    }
+    EXPECT_EQ(*report, std::string(program.name) +
+                           ": standard output: Input/output error");
+    // What was written before the report counts for nothing.
+    ASSERT_TRUE(table.watch(run, linesWritten(0), after(0s), 0s));
+    counting = true;
+    ASSERT_TRUE(table.watch(
+        run,
+        [&](const LiveTable&) {
+          return mealsSince[0] >= kMeals && mealsSince[1] >= kMeals;
+        },
+        after(kPatience)))
+        << "philosopher #1 ate " << mealsSince[0] << " and #3 " << mealsSince[1]
+        << " times after #2 failed";
+    endWithALine(run, table.transcript());
+    return;
+  }
+  FAIL() << "all " << kTables << " tables stood still first";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FailedWriteTest,
+    forEveryProgram(testing::Values(HeldForksLine{"EatingLine", false},
+                                    HeldForksLine{"ClosingLine", true})),
+    programCaseName<HeldForksLine>);
 
 // --- Nobody at the table. ------------------------------------------------
 

@@ -31,6 +31,10 @@ Transcript::Transcript(TableRules rules)
       seats_(static_cast<std::size_t>(
           std::max<std::int64_t>(rules.philosophers, 0))) {}
 
+void Transcript::endsAfterFirst(std::int64_t philosopher, Activity last) {
+  seats_[static_cast<std::size_t>(philosopher)].endsAfter = last;
+}
+
 bool Transcript::add(std::string_view line) {
   if (!clean()) return false;
   ++lines_;
@@ -53,6 +57,7 @@ std::string Transcript::judge(const StatusLine& line) const {
            std::to_string(rules_.philosophers);
   }
   const Seat& seat = seats_[static_cast<std::size_t>(line.philosopher)];
+  if (seat.ended) return "writes after the line it was to end after";
   Activity expected = successorOf(seat.last);
   if (line.activity != expected) {
     return std::string("expected ") + std::string(nameOf(expected)) +
@@ -78,13 +83,14 @@ std::string Transcript::judgeMeal(std::int64_t philosopher) const {
 }
 
 bool Transcript::isEating(std::int64_t philosopher) const {
-  return seats_[static_cast<std::size_t>(philosopher)].last ==
-         Activity::kEating;
+  const Seat& seat = seats_[static_cast<std::size_t>(philosopher)];
+  return seat.last == Activity::kEating && !seat.ended;
 }
 
 void Transcript::record(const StatusLine& line) {
   Seat& seat = seats_[static_cast<std::size_t>(line.philosopher)];
   seat.last = line.activity;
+  seat.ended = seat.endsAfter == line.activity;
   ++seat.lines;
   if (line.activity == Activity::kEating) ++seat.meals;
 }

@@ -12,6 +12,8 @@
 //     its next closing line, since each of them holds a fork it needs; so at
 //     most n / 2 philosophers are eating at any one time;
 //   - a lone philosopher never eats: its left and right fork are one fork.
+//   - a philosopher said to end after a line writes no line after it, and
+//     from that line on holds no fork (see endsAfterFirst()).
 // Lines are judged in the order they were written, which is the order in
 // which a program that writes whole lines one at a time puts them out.
 //
@@ -46,6 +48,12 @@ class Transcript {
   // or an earlier one, broke a rule.
   bool add(std::string_view line);
 
+  // Says that the write of `philosopher`'s line after its first `last` line
+  // is to fail and end its thread, which puts back any fork it holds: from
+  // its `last` line on it neither holds a fork nor writes again. For a
+  // test that makes that line fail on purpose.
+  void endsAfterFirst(std::int64_t philosopher, Activity last);
+
   bool clean() const { return fault_.empty(); }
   // What the first broken rule was, and on which line; empty while clean.
   const std::string& fault() const { return fault_; }
@@ -59,6 +67,8 @@ class Transcript {
  private:
   struct Seat {
     std::optional<Activity> last;  // nothing before its first line
+    std::optional<Activity> endsAfter;
+    bool ended = false;  // its ending line is in
     std::int64_t lines = 0;
     std::int64_t meals = 0;
   };

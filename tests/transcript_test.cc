@@ -126,6 +126,20 @@ TEST(TranscriptTest, AcceptsTheClosingSuffixOfTheTransactionalTable) {
   }
 }
 
+TEST(TranscriptTest, APhilosopherThatEndsHoldingForksLetsItsNeighboursEat) {
+  Transcript transcript(tableOf(3));
+  transcript.endsAfterFirst(1, Activity::kEating);
+  for (const std::string& text :
+       {thinks(1), hungry(1), eats(1), thinks(0), hungry(0), eats(0),
+        finishes(0), thinks(2), hungry(2), eats(2)}) {
+    ASSERT_TRUE(transcript.add(text)) << transcript.fault();
+  }
+  EXPECT_FALSE(transcript.add(finishes(1)));
+  EXPECT_NE(transcript.fault().find("writes after the line it was to end"),
+            std::string::npos)
+      << transcript.fault();
+}
+
 struct BrokenTranscript {
   std::string name;
   TableRules rules;
