@@ -14,7 +14,7 @@ namespace Philosophers {
 // Milliseconds: the bound of the thinking pause and of the eating pause.
 inline constexpr std::int64_t eatThink = 100;
 
-// REQUIRES: bound >= 0 (a negative bound pauses for no time).
+// A negative bound pauses for no time.
 void delay(std::int64_t bound);
 
 }  // namespace Philosophers

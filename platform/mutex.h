@@ -1,8 +1,11 @@
 // Mutex: std::mutex with the annotations that let clang check who holds it.
 //
 // Any thread may lock and unlock; the mutex is not recursive and not fair.
-// Hold it only for short, non-blocking work: nothing in this project sleeps,
-// writes or waits for another thread while holding one.
+// Hold it only for short work: nothing in this project sleeps or writes
+// while holding one. One holder does wait for another thread: a writer of
+// standard output that has filled a buffer waits under the output lock for
+// the previous buffer's write(2) to end, so that buffers reach the kernel
+// in order (standard_output.h).
 #ifndef PLATFORM_MUTEX_H_
 #define PLATFORM_MUTEX_H_
 

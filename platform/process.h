@@ -1,6 +1,8 @@
 // The life of the process around a program's own start-up.
 //
 // runProcess() is the whole of the C entry point. In this order it:
+//   - notes whether standard input is open (standard_input.h), before
+//     anything could open a file and be given its descriptor;
 //   - makes the kernel's table of waiting threads large enough for tens of
 //     thousands of them, where the kernel lets a process choose (Linux
 //     6.16 and later), before any other thread exists;

@@ -7,11 +7,12 @@
 //
 // Threads: any number of threads may draw at once. A draw is one atomic
 // fetch-and-add on a 64-bit counter followed by a mixing function, so no two
-// draws ever start from the same state and no draw is lost. Nothing waits:
-// draws are lock-free and wait-free where the processor has an atomic add,
-// and they order no other memory (a draw publishes nothing to other
-// threads). The only time a caller can wait is at the very first draw, if
-// the kernel's random source is not ready yet (early boot).
+// draws ever start from the same state and no draw is lost. Draws are
+// lock-free and wait-free where the processor has an atomic add, and they
+// order no other memory (a draw publishes nothing to other threads). The
+// one wait is in the first draws, made before the generator has its seed:
+// each of them asks the kernel's random source, which blocks while it is
+// not ready yet (early boot).
 //
 // Quality: the outputs pass for independent and uniform for simulation
 // purposes; they are not for cryptography. Ranges are drawn without bias,
@@ -26,7 +27,9 @@ namespace platform {
 
 // A uniformly distributed integer in [low, high], both included, from the
 // process's one generator.
-// REQUIRES: low <= high. Any thread, any number at once; never blocks.
+// REQUIRES: low <= high. Any thread, any number at once; blocks only
+// before the generator has its seed, and only while the kernel's random
+// source is not ready yet (see above).
 std::int64_t randomInRange(std::int64_t low, std::int64_t high);
 
 // 64 uniformly distributed bits from the process's one generator: the raw

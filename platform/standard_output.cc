@@ -45,14 +45,16 @@ struct Block {
 
 // Two blocks: writers copy their lines into the filling block under mu_,
 // which guards nothing else, while the thread that filled the other block
-// hands it to the kernel without holding mu_. So no writer ever waits for a
-// write(2), unless the kernel takes longer to accept a block than the
-// writers take to fill the next one.
+// hands it to the kernel without holding mu_.
 //
 // The turn to send is a Cell used as a lock: the thread that fills a block
 // takes the turn before it lets go of mu_ and keeps it until its block is
 // out, so blocks reach the kernel in the order they were filled. The
-// sending block belongs to whoever holds the turn.
+// sending block belongs to whoever holds the turn. Taking the turn means
+// waiting, under mu_, until the previous block's write(2) is over: so a
+// writer waits for another thread's write(2), and every other writer for
+// mu_, whenever the kernel is slower to take a block than the writers are
+// to fill the next one. That is the price of keeping the blocks in order.
 class OutputBuffer {
  public:
   void writeLine(std::string_view line) EXCLUDES(mu_) {

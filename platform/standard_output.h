@@ -5,10 +5,16 @@
 // output is a terminal (decided at the first write) and block-buffered
 // otherwise, so a pipe costs one write(2) per buffer, not per line.
 //
-// Threads: any thread. All writers share one process-wide lock, held only
-// while copying a line into the buffer; a full buffer is handed to the
-// kernel by the thread that filled it, outside that lock, while the others
-// go on writing into a second buffer.
+// Threads: any thread. All writers share one process-wide lock. It is held
+// while a line is copied into the buffer, and, when that line fills the
+// buffer, also while the writer waits for the previous full buffer to have
+// reached the kernel: that wait keeps the buffers in the order they were
+// filled. The full buffer itself is handed to the kernel by the thread that
+// filled it, outside the lock, while the others go on writing into a
+// second buffer; so a writer waits for a write(2) only when the kernel is
+// slower to take a buffer than the writers are to fill the next one, and
+// while standard output does not move (a reader that does not read) every
+// writer ends up waiting.
 //
 // Failures: when the kernel refuses the output (for example because the
 // reader of a pipe has gone; SIGPIPE must be ignored, see process.h) the
