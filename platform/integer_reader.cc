@@ -3,24 +3,13 @@
 #include <cstddef>
 #include <optional>
 
+#include "platform/escaped_text.h"
+
 namespace platform {
 namespace {
 
 std::string quoted(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
+  return '"' + escapeControlBytes(text) + '"';
 }
 
 std::string message(std::string_view text) {

@@ -161,9 +161,12 @@ TEST_P(StartedAsTest, MessagesNameTheProgramAsItWasStarted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, StartedAsTest,
-    testing::Values(StartedAs{"LastPartOfThePath", "/no/such/place/diners",
-                              "diners"},
-                    StartedAs{"EmptyNameFallsBackToItsOwn", "", kName}),
+    testing::Values(
+        StartedAs{"LastPartOfThePath", "/no/such/place/diners", "diners"},
+        StartedAs{"EmptyNameFallsBackToItsOwn", "", kName},
+        // A newline in the name would split the line in two.
+        StartedAs{"ControlBytesShownAsHex", "/odd/na\nme\x1b[1m\x7f",
+                  "na\\x0ame\\x1b[1m\\x7f"}),
     rowName<StartedAs>);
 
 // --- The line on standard input ends the run, whatever it holds. ---------
