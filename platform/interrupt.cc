@@ -27,7 +27,8 @@ bool interruptIgnored() {
   int signal = 0;
   while (::sigwait(&set, &signal) != 0) {
   }
-  flushOutputAtExit();
+  // Its failure has nowhere to go: the process ends by SIGINT either way.
+  (void)flushOutputAtExit();
   ::signal(SIGINT, SIG_DFL);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(SIGINT);

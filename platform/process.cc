@@ -20,10 +20,29 @@ std::vector<std::string_view>& argumentList() {
   return *list;
 }
 
+// Both ways out flush first and say so when the flush is refused: the
+// lines it held are lost, and a run that lost its output has not
+// succeeded.
+bool flushedWell() {
+  int error = flushOutputAtExit();
+  if (error != 0) reportSystemFailure("standard output", error);
+  return error == 0;
+}
+
+[[noreturn]] void endWithSuccess() { ::_exit(flushedWell() ? 0 : 1); }
+
 [[noreturn]] void endWithFailure(const std::exception_ptr& failure) {
-  flushOutputAtExit();
+  (void)flushedWell();
   reportFailure(describeFailure(failure));
   ::_exit(1);
+}
+
+// A write that cannot be made is a failure of that write, reported by the
+// thread that made it, not a death by signal: the reader of a pipe has
+// gone, or a file has reached the size limit (ulimit -f).
+void failWritesInsteadOfDying() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 // Every thread that blocks (a parker, a mutex) waits on a futex in the
@@ -57,14 +76,13 @@ void runProcess(int argc, char** argv, std::string_view ownName,
   setProgramName(argc > 0 ? argv[0] : nullptr, ownName);
   try {
     for (int i = 1; i < argc; ++i) argumentList().emplace_back(argv[i]);
-    ::signal(SIGPIPE, SIG_IGN);
+    failWritesInsteadOfDying();
     flushOutputOnInterrupt();
     body();
   } catch (...) {
     endWithFailure(std::current_exception());
   }
-  flushOutputAtExit();
-  ::_exit(0);
+  endWithSuccess();
 }
 
 }  // namespace platform

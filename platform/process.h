@@ -8,15 +8,18 @@
 //     6.16 and later), before any other thread exists;
 //   - names the program for failure reports (failure_report.h);
 //   - keeps the command-line arguments for arguments();
-//   - makes a write to a vanished reader fail as an error of that write
-//     instead of ending the process by SIGPIPE;
+//   - makes a write to a vanished reader, or one past the limit of a file's
+//     size, fail as an error of that write instead of ending the process by
+//     SIGPIPE or SIGXFSZ;
 //   - arranges that an interrupt (SIGINT) first flushes standard output
 //     and then ends the process the way SIGINT does (unless SIGINT was
 //     ignored when the program started: then it stays ignored);
 //   - runs `body` on the calling (main) thread;
-//   - ends the process at once: status 0 when `body` returns, status 1
-//     after a failure report when a failure escapes it. Standard output is
-//     flushed first in both cases.
+//   - flushes standard output and ends the process at once. Status 0 when
+//     `body` returned and the flush was taken; status 1 when a failure
+//     escaped `body` or the flush was refused. Each of the two makes a
+//     report: "<program>: standard output: <reason>" for the flush, first,
+//     then the failure's own.
 // The process ends without running destructors of static objects: other
 // threads are still running and may be using them (and some, such as a
 // condition variable with waiters, would never finish being destroyed).

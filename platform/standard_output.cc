@@ -21,8 +21,9 @@ constexpr int kStandardOutput = 1;
 constexpr std::size_t kBlockSize = 4096;
 
 // Writes all of [data, data + size) to standard output, waiting (not
-// spinning) when the descriptor is non-blocking and full.
-void writeAll(const char* data, std::size_t size) {
+// spinning) when the descriptor is non-blocking and full. Returns 0, or the
+// errno of the write that the kernel refused.
+int writeAll(const char* data, std::size_t size) noexcept {
   while (size > 0) {
     ssize_t written = internal::writeOutput(data, size);
     if (written >= 0) {
@@ -32,9 +33,16 @@ void writeAll(const char* data, std::size_t size) {
       pollfd writable{kStandardOutput, POLLOUT, 0};
       ::poll(&writable, 1, -1);
     } else if (errno != EINTR) {
-      throw std::system_error(errno, std::generic_category(),
-                              "standard output");
+      return errno;
     }
+  }
+  return 0;
+}
+
+// A refusal of a writer's own block or line, thrown in the writing thread.
+void throwIfRefused(int error) {
+  if (error != 0) {
+    throw std::system_error(error, std::generic_category(), "standard output");
   }
 }
 
@@ -74,14 +82,14 @@ class OutputBuffer {
       if (full == nullptr) return;
     }
     SendingTurn turn(sendTurn_);
-    send(*full);
+    throwIfRefused(send(*full));
     if (tooLong) {
-      writeAll(line.data(), line.size());
-      writeAll("\n", 1);
+      throwIfRefused(writeAll(line.data(), line.size()));
+      throwIfRefused(writeAll("\n", 1));
     }
   }
 
-  void flushQuietly() noexcept EXCLUDES(mu_) {
+  int flush() noexcept EXCLUDES(mu_) {
     Block* last = nullptr;
     {
       MutexLock hold(mu_);
@@ -90,11 +98,7 @@ class OutputBuffer {
       last = takeTurnAndSwap();
     }
     SendingTurn turn(sendTurn_);
-    try {
-      send(*last);
-    } catch (const std::system_error&) {
-      // Nobody is left to tell; the lines are lost with the reader.
-    }
+    return send(*last);
   }
 
  private:
@@ -125,9 +129,10 @@ class OutputBuffer {
   }
 
   // REQUIRES: the turn. A refused block is dropped, never offered twice.
-  static void send(Block& block) {
+  // Returns 0, or the errno of the refusal.
+  static int send(Block& block) noexcept {
     std::size_t pending = std::exchange(block.used, 0);
-    writeAll(block.data, pending);
+    return writeAll(block.data, pending);
   }
 
   bool lineBuffered() REQUIRES(mu_) {
@@ -158,6 +163,6 @@ OutputBuffer& output() {
 
 void writeLine(std::string_view line) { output().writeLine(line); }
 
-void flushOutputAtExit() noexcept { output().flushQuietly(); }
+int flushOutputAtExit() noexcept { return output().flush(); }
 
 }  // namespace platform

@@ -17,9 +17,10 @@
 // writer ends up waiting.
 //
 // Failures: when the kernel refuses the output (for example because the
-// reader of a pipe has gone; SIGPIPE must be ignored, see process.h) the
-// write throws std::system_error in the thread whose line filled the
-// buffer, and the refused lines are dropped.
+// reader of a pipe has gone, or a file has reached its size limit; SIGPIPE
+// and SIGXFSZ must be ignored, see process.h) the write throws
+// std::system_error in the thread whose line filled the buffer, and the
+// refused lines are dropped.
 #ifndef PLATFORM_STANDARD_OUTPUT_H_
 #define PLATFORM_STANDARD_OUTPUT_H_
 
@@ -30,9 +31,13 @@ namespace platform {
 // Writes `line` followed by a newline as one unit.
 void writeLine(std::string_view line);
 
-// Hands everything buffered to the kernel, ignoring any failure: for the
-// way out of the process, where nothing can be done about one.
-void flushOutputAtExit() noexcept;
+// Hands everything buffered to the kernel, for the way out of the process:
+// first waits for a buffer that another thread is still handing over, then
+// writes what is left. Returns 0, or the errno value of the write that the
+// kernel refused (whose lines are dropped). With nothing left to write it
+// writes nothing and returns 0. Blocks as long as standard output does not
+// take what it is given.
+[[nodiscard]] int flushOutputAtExit() noexcept;
 
 }  // namespace platform
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,7 @@ class CapturedOutput {
   // Everything written up to now: flushes, gives standard output back and
   // reads the pipe to its end.
   std::string finish() {
-    flushOutputAtExit();
+    (void)flushOutputAtExit();
     ::dup2(saved_, 1);
     ::close(saved_);
     if (reader_.wait_for(kDeadline) != std::future_status::ready) {
@@ -122,36 +123,77 @@ TEST(StandardOutputTest, LineLongerThanABlockKeepsItsPlace) {
   EXPECT_EQ(captured.finish(), "before\n" + longLine + "\nafter\n");
 }
 
+// Standard output pointed at a pipe whose reader has gone, for the life of
+// the object (SIGPIPE ignored, as the programs arrange).
+class ReaderGone {
+ public:
+  ReaderGone() {
+    ::signal(SIGPIPE, SIG_IGN);
+    std::fflush(stdout);
+    int ends[2];
+    if (::pipe(ends) != 0) std::abort();
+    saved_ = ::dup(1);
+    ::dup2(ends[1], 1);
+    ::close(ends[1]);
+    ::close(ends[0]);
+  }
+  ~ReaderGone() {
+    ::dup2(saved_, 1);
+    ::close(saved_);
+  }
+  ReaderGone(const ReaderGone&) = delete;
+  ReaderGone& operator=(const ReaderGone&) = delete;
+
+ private:
+  int saved_;
+};
+
 // With the reader gone, the write that hands a block to the kernel fails in
 // the writing thread (and does not kill the process: SIGPIPE is ignored, as
 // the programs arrange); what was refused is dropped, not offered again to
 // the next reader.
 TEST(StandardOutputTest, RefusedBlockFailsTheWriterAndIsDropped) {
-  ::signal(SIGPIPE, SIG_IGN);
-  std::fflush(stdout);
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  int saved = ::dup(1);
-  ::dup2(ends[1], 1);
-  ::close(ends[1]);
-  ::close(ends[0]);  // no reader
   bool refused = false;
-  for (int i = 0; i < 10000 && !refused; ++i) {
-    try {
-      writeLine("a line nobody will read");
-    } catch (const std::system_error& failure) {
-      refused = true;
-      EXPECT_EQ(failure.code(), std::errc::broken_pipe);
+  {
+    ReaderGone gone;
+    for (int i = 0; i < 10000 && !refused; ++i) {
+      try {
+        writeLine("a line nobody will read");
+      } catch (const std::system_error& failure) {
+        refused = true;
+        EXPECT_EQ(failure.code(), std::errc::broken_pipe);
+      }
     }
+    (void)flushOutputAtExit();  // drops what came after the refused block
   }
-  flushOutputAtExit();  // drops, quietly, what came after the refused block
-  ::dup2(saved, 1);
-  ::close(saved);
   EXPECT_TRUE(refused) << "no write ever failed";
 
   CapturedOutput captured;
   writeLine("written afresh");
   EXPECT_EQ(captured.finish(), "written afresh\n");
+}
+
+// The lines still buffered at the end are lost with the reader, and the
+// flush says so, so that the run can fail.
+TEST(StandardOutputTest, FlushReportsTheRefusalOfWhatWasLeft) {
+  ReaderGone gone;
+  writeLine("a line nobody will read");
+  EXPECT_EQ(flushOutputAtExit(), EPIPE);
+  EXPECT_EQ(flushOutputAtExit(), 0) << "the refused lines were kept";
+}
+
+// With nothing buffered the flush writes nothing, so even a standard output
+// that is closed cannot make it fail.
+TEST(StandardOutputTest, FlushWithNothingLeftWritesNothingAndCannotFail) {
+  CapturedOutput captured;
+  writeLine("out before the end");
+  ASSERT_EQ(captured.finish(), "out before the end\n");
+  std::fflush(stdout);
+  int saved = ::dup(1);
+  ::close(1);
+  EXPECT_EQ(flushOutputAtExit(), 0);
+  ::dup2(saved, 1);
+  ::close(saved);
 }
 
 }  // namespace

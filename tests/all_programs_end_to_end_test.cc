@@ -2,12 +2,14 @@
 // programs, started as a user would start them, judged by what they write
 // and how they end. Each case runs once for each program.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,103 @@ TEST_P(EveryProgramTest, InterruptFlushesTheLinesAndEndsByTheSignal) {
   EXPECT_GT(transcript.lines(), 0) << "the buffered lines were lost";
   EXPECT_EQ(run.takeUnreadError(), "");
 }
+
+TEST_P(EveryProgramTest, LineEndsARunThroughAPipeWithEveryLineWritten) {
+  ProgramRun run = start(GetParam(), {}, Output::kPipe);
+  // As above.
+  EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning());
+  run.writeInput("\n");
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
+  Transcript transcript({5, GetParam().closingSuffix});
+  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
+  // Less than a buffer's worth was written: an unflushed end leaves none.
+  EXPECT_GT(transcript.lines(), 0) << "the buffered lines were lost";
+  EXPECT_EQ(run.takeUnreadError(), "");
+}
+
+// --- A standard output that refuses the lines. ---------------------------
+
+// Enough philosophers to fill a buffer soon, in the slowest program too.
+constexpr std::int64_t kBusyTable = 50;
+
+struct RefusingOutput {
+  std::string name;
+  Output output;
+  bool readerGoes;  // the test closes its end of the output
+  std::vector<ProgramRun::Limit> limits;
+  std::string reason;  // the system's words for the refusal
+  // Through a pipe, a device or a file, the lines go out a buffer at a
+  // time, and the line that did not fit in a refused buffer waits in the
+  // next one: the flush on the way out is refused too, and the run fails.
+  // On a terminal every line goes out with its writer and nothing is left.
+  int status;
+
+  friend void PrintTo(const RefusingOutput& row, std::ostream* out) {
+    *out << row.name;
+  }
+};
+
+class RefusingOutputTest
+    : public testing::TestWithParam<ProgramCase<RefusingOutput>> {};
+
+// Each writer whose line is refused says so, once, and ends; the others go
+// on; the line ends the run, never a signal such as SIGPIPE or SIGXFSZ.
+TEST_P(RefusingOutputTest, EachRefusedWriterSaysSoAndTheLineEndsTheRun) {
+  const auto& [program, row] = GetParam();
+  ProgramRun run({program.path,
+                  {std::to_string(kBusyTable)},
+                  row.output,
+                  std::nullopt,
+                  row.limits});
+  if (row.readerGoes) {
+    // A program decides how to buffer when it first writes; a terminal
+    // already hung up by then is no terminal to it. So the reader goes away
+    // once the program is seen writing to it.
+    if (row.output == Output::kTerminal) {
+      ASSERT_TRUE(run.readOutputLine(after(kPatience)).has_value());
+    }
+    run.closeOutput();
+  }
+  const std::string complaint =
+      std::string(program.name) + ": standard output: " + row.reason;
+  ASSERT_EQ(run.readErrorLine(after(kPatience)), complaint)
+      << "no philosopher saw its write fail";
+
+  run.writeInput("\n");
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(row.status));
+  std::int64_t complaints = 1;
+  while (std::optional<std::string> line = run.readErrorLine(after(0s))) {
+    EXPECT_EQ(line, complaint);
+    ++complaints;
+  }
+  EXPECT_LE(complaints, kBusyTable + 1) << "a thread complained twice";
+  EXPECT_EQ(run.takeUnreadError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, RefusingOutputTest,
+    forEveryProgram(testing::Values(
+        RefusingOutput{
+            "ReaderOfAPipeGoes", Output::kPipe, true, {}, "Broken pipe", 1},
+        RefusingOutput{"FullDevice",
+                       Output::kFullDevice,
+                       false,
+                       {},
+                       "No space left on device",
+                       1},
+        RefusingOutput{"FileReachesItsSizeLimit",
+                       Output::kFile,
+                       false,
+                       {{RLIMIT_FSIZE, 4096}},
+                       "File too large",
+                       1},
+        RefusingOutput{"TerminalHangsUp",
+                       Output::kTerminal,
+                       true,
+                       {},
+                       "Input/output error",
+                       0})),
+    programCaseName<RefusingOutput>);
 
 }  // namespace
 }  // namespace tests

@@ -12,8 +12,10 @@
 
 #include <cerrno>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -59,6 +61,16 @@ Channel makePipe(bool childWrites) {
   return childWrites ? Channel{read, write} : Channel{write, read};
 }
 
+// A device or file for the child alone: the test keeps no end of it.
+Channel makeUnread(ProgramRun::Output output) {
+  int fd = output == ProgramRun::Output::kFullDevice
+               ? open("/dev/full", O_WRONLY | O_CLOEXEC)
+               : open("/tmp", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  check(fd, output == ProgramRun::Output::kFullDevice ? "open /dev/full"
+                                                      : "open a file");
+  return Channel{-1, aboveStandardStreams(fd)};
+}
+
 // A pseudo-terminal in raw mode, so the child's newlines arrive unchanged.
 Channel makeTerminal() {
   int master;
@@ -73,6 +85,44 @@ Channel makeTerminal() {
   cfmakeraw(&mode);
   check(tcsetattr(slave, TCSANOW, &mode), "tcsetattr");
   return Channel{master, slave};
+}
+
+Channel makeOutput(ProgramRun::Output output) {
+  switch (output) {
+    case ProgramRun::Output::kTerminal:
+      return makeTerminal();
+    case ProgramRun::Output::kPipe:
+      return makePipe(/*childWrites=*/true);
+    case ProgramRun::Output::kFullDevice:
+    case ProgramRun::Output::kFile:
+      return makeUnread(output);
+  }
+  fail("no such kind of output", EINVAL);
+}
+
+// What is started: the program itself, or the launcher that sets the
+// limits and then becomes the program (see limited_start.cc).
+struct Command {
+  std::string path;
+  std::vector<std::string> words;  // the argument vector
+};
+
+Command commandFor(const ProgramRun::Options& options) {
+  Command command{options.path, {}};
+  if (!options.limits.empty()) {
+    command.path = PHILOSOPHERS_LIMITED_START_PATH;
+    command.words.push_back(command.path);
+    for (const ProgramRun::Limit& limit : options.limits) {
+      command.words.push_back(std::to_string(limit.resource));
+      command.words.push_back(std::to_string(limit.value));
+    }
+    command.words.push_back("--");
+    command.words.push_back(options.path);
+  }
+  command.words.push_back(options.argumentZero.value_or(options.path));
+  command.words.insert(command.words.end(), options.arguments.begin(),
+                       options.arguments.end());
+  return command;
 }
 
 // Without this, a child that has stopped reading its input would end the
@@ -163,23 +213,20 @@ ProgramRun::~ProgramRun() {
 
 void ProgramRun::spawn(const Options& options) {
   Channel input = makePipe(/*childWrites=*/false);
-  Channel output = options.output == Output::kTerminal
-                       ? makeTerminal()
-                       : makePipe(/*childWrites=*/true);
+  Channel output = makeOutput(options.output);
   Channel error = makePipe(/*childWrites=*/true);
   input_ = input.parentEnd;
   output_.fd = output.parentEnd;
+  output_.ended = output.parentEnd < 0;
   error_.fd = error.parentEnd;
 
-  std::vector<std::string> words;
-  words.push_back(options.argumentZero.value_or(options.path));
-  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  Command command = commandFor(options);
   std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
+  for (std::string& word : command.words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
   int spawned = posix_spawn(
-      &pid_, options.path.c_str(),
+      &pid_, command.path.c_str(),
       StandardStreams(input.childEnd, output.childEnd, error.childEnd).get(),
       DefaultSignals().get(), argv.data(), environ);
   // Only the child may keep these ends: with a copy left here, the test

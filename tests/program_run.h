@@ -8,7 +8,14 @@
 //     line-buffers), every line arrives as soon as it is written, and no
 //     carriage return is added; or
 //   - a plain pipe: the child sees no terminal (and so may block-buffer), and
-//     its output may arrive only when it flushes or ends.
+//     its output may arrive only when it flushes or ends; or
+//   - a device or file that the test does not read: /dev/full, where every
+//     write fails for want of space, or a file of its own (unlinked), for
+//     a limit of a file's size. The test sees no standard output then.
+//
+// Limits: the child can be started under limits of the system (setrlimit),
+// through the small launcher tests/limited_start.cc, which sets them and
+// then becomes the program.
 //
 // Signals: the child starts with every signal at its default disposition
 // and none blocked, whatever the test process does with them. The test
@@ -36,6 +43,7 @@
 #ifndef TESTS_PROGRAM_RUN_H_
 #define TESTS_PROGRAM_RUN_H_
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -58,7 +66,14 @@ inline Clock::time_point after(Clock::duration wait) {
 
 class ProgramRun {
  public:
-  enum class Output { kTerminal, kPipe };
+  enum class Output { kTerminal, kPipe, kFullDevice, kFile };
+
+  // A limit of the system set for the child, soft and hard alike, before
+  // the program starts: RLIMIT_AS to leave it short of memory, say.
+  struct Limit {
+    int resource;
+    rlim_t value;
+  };
 
   struct Options {
     std::string path;                    // the program to start
@@ -66,6 +81,7 @@ class ProgramRun {
     Output output = Output::kTerminal;
     // What the child sees as its own name, argv[0]; the path when absent.
     std::optional<std::string> argumentZero;
+    std::vector<Limit> limits = {};
   };
 
   // Starts the program. It runs from here on; nothing waits for it.

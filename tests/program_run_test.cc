@@ -1,6 +1,7 @@
 #include "tests/program_run.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <chrono>
@@ -120,6 +121,35 @@ TEST(ProgramRunTest, ClosedOutputLeavesTheChildWithoutAReader) {
   // The shell's own write meets the closed pipe, and nothing in it catches
   // the signal that brings.
   EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::killedBy(SIGPIPE));
+}
+
+// Where the test does not read standard output, the waits do not wait for
+// it either.
+TEST(ProgramRunTest, FullDeviceRefusesEveryWrite) {
+  ProgramRun run(shell("echo line 2>/dev/null || echo refused >&2",
+                       ProgramRun::Output::kFullDevice));
+  EXPECT_EQ(run.readOutputLine(after(kPatience)), std::nullopt);
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
+  EXPECT_EQ(run.takeUnreadError(), "refused\n");
+}
+
+TEST(ProgramRunTest, FileOutputIsAFileOfTheChildsOwn) {
+  ProgramRun run(shell("test -f /proc/self/fd/1 && echo file >&2; echo unseen",
+                       ProgramRun::Output::kFile));
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
+  EXPECT_EQ(run.takeUnreadError(), "file\n");
+  EXPECT_EQ(run.takeUnreadOutput(), "");
+}
+
+TEST(ProgramRunTest, LimitsAreSetOnTheChild) {
+  // The shell counts a file's size in blocks of 512 bytes.
+  ProgramRun::Options options = shell("ulimit -f; ulimit -H -f");
+  options.limits = {{RLIMIT_FSIZE, 7 * 512}};
+  options.argumentZero = "limited";
+  ProgramRun run(options);
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
+  EXPECT_EQ(run.takeUnreadOutput(), "7\n7\n");
+  EXPECT_EQ(run.takeUnreadError(), "");
 }
 
 TEST(ProgramRunTest, DestroyingARunKillsAndReapsItsChild) {

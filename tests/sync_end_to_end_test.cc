@@ -210,55 +210,5 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     rowName<EndingInput>);
 
-// --- A reader of standard output that goes away. --------------------------
-
-std::string nameOf(Output output) {
-  return output == Output::kPipe ? "Pipe" : "Terminal";
-}
-
-}  // namespace
-
-// GoogleTest looks for the printer of a parameter beside its type.
-void PrintTo(Output output, std::ostream* out) { *out << nameOf(output); }
-
-namespace {
-
-class GoneReaderTest : public testing::TestWithParam<Output> {};
-
-TEST_P(GoneReaderTest, EndsOnlyTheWritersAndTheLineStillEndsTheRun) {
-  constexpr std::int64_t kPhilosophers = 5;
-  const std::string kComplaint = kName + ": standard output: ";
-  ProgramRun run = start(kSync, {std::to_string(kPhilosophers)}, GetParam());
-  if (GetParam() == Output::kTerminal) {
-    // A program decides how to buffer when it first writes; a terminal
-    // already hung up by then is no terminal to it. So the reader goes away
-    // once the program is seen writing to it line by line.
-    ASSERT_TRUE(run.readOutputLine(after(kPatience)).has_value());
-  }
-  run.closeOutput();
-  // A pipe fails once the program's buffer fills and goes out, a terminal
-  // at the next line.
-  std::optional<std::string> first = run.readErrorLine(after(kPatience));
-  ASSERT_TRUE(first.has_value()) << "no philosopher saw its write fail";
-  EXPECT_EQ(first->rfind(kComplaint, 0), 0u) << *first;
-
-  run.writeInput("\n");
-  // Not a death by SIGPIPE, nor an error from the last flush at exit.
-  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
-  std::int64_t complaints = 1;
-  while (std::optional<std::string> line = run.readErrorLine(after(0s))) {
-    EXPECT_EQ(line->rfind(kComplaint, 0), 0u) << *line;
-    ++complaints;
-  }
-  EXPECT_LE(complaints, kPhilosophers) << "a thread complained twice";
-  EXPECT_EQ(run.takeUnreadError(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Readers, GoneReaderTest,
-                         testing::Values(Output::kPipe, Output::kTerminal),
-                         [](const testing::TestParamInfo<Output>& info) {
-                           return nameOf(info.param);
-                         });
-
 }  // namespace
 }  // namespace tests
