@@ -1,10 +1,12 @@
 #include "platform/parker.h"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/mutex.h"
+#include "platform/never_destroyed.h"
 
 namespace platform {
 namespace {
@@ -44,25 +46,66 @@ class ParkerPool {
 
  private:
   static Mutex& mu() {
-    static Mutex* mu = new Mutex;  // never destroyed: threads outlive exit
-    return *mu;
+    static NeverDestroyed<Mutex> mu;  // threads outlive exit
+    return mu.get();
   }
   static inline Parker* free_ = nullptr;
 };
 
 namespace {
 
-struct ParkerOfThread {
-  Parker* parker = ParkerPool::acquire();
-  ~ParkerOfThread() { ParkerPool::release(parker); }
+// The thread's Parker, and its return to the pool when the thread ends.
+//
+// The pointer is a plain thread_local with nothing to destroy: one with a
+// destructor would make the C library register that destructor at the
+// thread's first use, an allocation that aborts the whole process when it
+// fails. A pthread key's destructor gives the Parker back instead; setting
+// the key allocates nothing for the first keys of a process, and should it
+// ever fail the Parker merely stays with the ended thread.
+class ParkerOfThread {
+ public:
+  static Parker* get() { return own_; }
+
+  static void set(Parker* parker) {
+    own_ = parker;
+    if (key().made) ::pthread_setspecific(key().key, parker);
+  }
+
+ private:
+  struct Key {
+    pthread_key_t key;
+    bool made;
+  };
+
+  static const Key& key() {
+    static const Key key = [] {
+      Key made{};
+      made.made = ::pthread_key_create(&made.key, giveBackAtExit) == 0;
+      return made;
+    }();
+    return key;
+  }
+
+  static void giveBackAtExit(void* parker) {
+    own_ = nullptr;
+    ParkerPool::release(static_cast<Parker*>(parker));
+  }
+
+  static thread_local inline Parker* own_ = nullptr;
 };
 
 }  // namespace
 
 Parker& Parker::current() {
-  thread_local ParkerOfThread own;
-  return *own.parker;
+  if (ParkerOfThread::get() == nullptr) adopt(reserve());
+  return *ParkerOfThread::get();
 }
+
+Parker* Parker::reserve() { return ParkerPool::acquire(); }
+
+void Parker::adopt(Parker* parker) { ParkerOfThread::set(parker); }
+
+void Parker::giveBack(Parker* parker) { ParkerPool::release(parker); }
 
 // The permit word is kEmpty, kNotified (a permit is there) or kParked (the
 // owner sleeps, or is about to, on the word). unpark() only enters the kernel

@@ -9,6 +9,7 @@
 
 #include "platform/failure_report.h"
 #include "platform/interrupt.h"
+#include "platform/parker.h"
 #include "platform/standard_input.h"
 #include "platform/standard_output.h"
 
@@ -75,6 +76,9 @@ void runProcess(int argc, char** argv, std::string_view ownName,
   enlargeFutexTable();
   setProgramName(argc > 0 ? argv[0] : nullptr, ownName);
   try {
+    // Taken now, while memory may still be there: the way out may have to
+    // wait for another thread's write, and must need no memory then.
+    (void)Parker::current();
     for (int i = 1; i < argc; ++i) argumentList().emplace_back(argv[i]);
     failWritesInsteadOfDying();
     flushOutputOnInterrupt();

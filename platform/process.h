@@ -7,6 +7,8 @@
 //     thousands of them, where the kernel lets a process choose (Linux
 //     6.16 and later), before any other thread exists;
 //   - names the program for failure reports (failure_report.h);
+//   - gives the main thread its parker (parker.h), so that the way out,
+//     which may wait for another thread's write, needs no memory;
 //   - keeps the command-line arguments for arguments();
 //   - makes a write to a vanished reader, or one past the limit of a file's
 //     size, fail as an error of that write instead of ending the process by
@@ -19,7 +21,7 @@
 //     `body` returned and the flush was taken; status 1 when a failure
 //     escaped `body` or the flush was refused. Each of the two makes a
 //     report: "<program>: standard output: <reason>" for the flush, first,
-//     then the failure's own.
+//     then the failure's own. The way out allocates nothing.
 // The process ends without running destructors of static objects: other
 // threads are still running and may be using them (and some, such as a
 // condition variable with waiters, would never finish being destroyed).

@@ -9,6 +9,7 @@
 
 #include "platform/cell.h"
 #include "platform/mutex.h"
+#include "platform/never_destroyed.h"
 #include "platform/output_device.h"
 
 namespace platform {
@@ -152,11 +153,12 @@ class OutputBuffer {
   Cell sendTurn_;  // full while a block is on its way out
 };
 
-// Never destroyed: philosopher threads may still write while the process
-// ends.
+// Built without allocating, since the way out may find memory gone before
+// any line was written, and never destroyed: philosopher threads may still
+// write while the process ends.
 OutputBuffer& output() {
-  static OutputBuffer* buffer = new OutputBuffer;
-  return *buffer;
+  static NeverDestroyed<OutputBuffer> buffer;
+  return buffer.get();
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ void writeLine(std::string_view line);
 // first waits for a buffer that another thread is still handing over, then
 // writes what is left. Returns 0, or the errno value of the write that the
 // kernel refused (whose lines are dropped). With nothing left to write it
-// writes nothing and returns 0. Blocks as long as standard output does not
-// take what it is given.
+// writes nothing and returns 0. Allocates nothing; blocks as long as
+// standard output does not take what it is given.
 [[nodiscard]] int flushOutputAtExit() noexcept;
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/failure_report.h"
+#include "platform/parker.h"
 
 namespace platform {
 namespace {
@@ -24,11 +25,18 @@ constexpr std::size_t kStackSize = 64 * 1024;
 constexpr std::size_t kStackSize = 64 * 1024;
 #endif
 
+// What a new thread is handed: its body, and its Parker, taken before the
+// thread starts so that the thread never fails for want of one.
+struct Start {
+  std::function<void()> body;
+  Parker* parker = nullptr;
+};
+
 void* runBody(void* raw) {
-  std::unique_ptr<std::function<void()>> body(
-      static_cast<std::function<void()>*>(raw));
+  std::unique_ptr<Start> start(static_cast<Start*>(raw));
+  Parker::adopt(start->parker);
   try {
-    (*body)();
+    start->body();
   } catch (...) {
     reportFailure(describeFailure(std::current_exception()));
   }
@@ -55,10 +63,13 @@ class ThreadAttributes {
 
 void startDetachedThread(std::function<void()> body) {
   static const ThreadAttributes* attributes = new ThreadAttributes;
-  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  auto owned = std::make_unique<Start>();
+  owned->body = std::move(body);
+  owned->parker = Parker::reserve();
   pthread_t thread;
   int error = pthread_create(&thread, attributes->get(), runBody, owned.get());
   if (error != 0) {
+    Parker::giveBack(owned->parker);
     throw std::system_error(error, std::generic_category(),
                             "cannot start a thread");
   }

@@ -7,9 +7,12 @@
 // A failure that escapes `body` ends that thread alone, after a report on
 // standard error (see failure_report.h); the rest of the process goes on.
 //
+// The new thread has its Parker (parker.h) from the start, so waiting never
+// needs memory in it.
+//
 // Threads: any thread may start one. Throws std::system_error when the
 // system refuses another thread (for example when the limit of threads has
-// been reached).
+// been reached), std::bad_alloc when no memory is left to start it.
 #ifndef PLATFORM_THREAD_H_
 #define PLATFORM_THREAD_H_
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/sanitizers.h"
 #include "tests/end_to_end_helpers.h"
 #include "tests/failing_write_build.h"
 #include "tests/live_table.h"
@@ -328,6 +330,72 @@ INSTANTIATE_TEST_SUITE_P(
                        "Input/output error",
                        0})),
     programCaseName<RefusingOutput>);
+
+// --- Memory that runs out. -----------------------------------------------
+
+constexpr rlim_t kMebibyte = 1024 * 1024;
+
+struct ShortOfMemory {
+  std::string name;
+  std::string count;
+  rlim_t addressSpace;  // the limit of the child's address space
+  // What the failing threads may say; each says one of these.
+  std::vector<std::string> messages;
+
+  friend void PrintTo(const ShortOfMemory& row, std::ostream* out) {
+    *out << row.name;
+  }
+};
+
+class ShortOfMemoryTest
+    : public testing::TestWithParam<ProgramCase<ShortOfMemory>> {};
+
+// Whatever runs out, and on whichever thread, the run ends with a message
+// and status 1: never an abort, and never a report cut in pieces.
+TEST_P(ShortOfMemoryTest, EndsWithWholeMessagesAndStatusOne) {
+  if (test_support::kAddressSanitizer || test_support::kThreadSanitizer) {
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under a limit "
+                    "of the address space";
+  }
+  const auto& [program, row] = GetParam();
+  ProgramRun run({program.path,
+                  {row.count},
+                  Output::kPipe,
+                  std::nullopt,
+                  {{RLIMIT_AS, row.addressSpace}}});
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(1));
+  std::int64_t reports = 0;
+  while (std::optional<std::string> line = run.readErrorLine(after(0s))) {
+    ++reports;
+    std::string prefix = std::string(program.name) + ": ";
+    ASSERT_EQ(line->rfind(prefix, 0), 0u) << *line;
+    std::string message = line->substr(prefix.size());
+    EXPECT_NE(std::find(row.messages.begin(), row.messages.end(), message),
+              row.messages.end())
+        << message;
+  }
+  EXPECT_GT(reports, 0);
+  EXPECT_EQ(run.takeUnreadError(), "");
+  Transcript transcript({std::stoll(row.count), program.closingSuffix});
+  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ShortOfMemoryTest,
+    forEveryProgram(testing::Values(
+        // The forks take all there is before any thread starts or any line
+        // is written.
+        ShortOfMemory{
+            "BeforeAnyLine", "1000000", 24 * kMebibyte, {"out of memory"}},
+        // Threads start, write and wait until no stack is left for the
+        // next one.
+        ShortOfMemory{"WhileThePhilosophersStart",
+                      "10000",
+                      100 * kMebibyte,
+                      {"out of memory",
+                       "cannot start a thread: Resource temporarily "
+                       "unavailable"}})),
+    programCaseName<ShortOfMemory>);
 
 }  // namespace
 }  // namespace tests
