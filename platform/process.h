@@ -14,8 +14,7 @@
 //     size, fail as an error of that write instead of ending the process by
 //     SIGPIPE or SIGXFSZ;
 //   - arranges that an interrupt (SIGINT) first flushes standard output
-//     and then ends the process the way SIGINT does (unless SIGINT was
-//     ignored when the program started: then it stays ignored);
+//     and then ends the process the way SIGINT does (interrupt.h);
 //   - runs `body` on the calling (main) thread;
 //   - flushes standard output and ends the process at once. Status 0 when
 //     `body` returned and the flush was taken; status 1 when a failure

@@ -3,6 +3,7 @@
 // and how they end. Each case runs once for each program.
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -246,6 +247,68 @@ TEST_P(EveryProgramTest, LineEndsARunThroughAPipeWithEveryLineWritten) {
   EXPECT_GT(transcript.lines(), 0) << "the buffered lines were lost";
   EXPECT_EQ(run.takeUnreadError(), "");
 }
+
+// A reader that has stopped reading leaves the flush at the interrupt
+// waiting for ever; a second interrupt must still end the run.
+TEST_P(EveryProgramTest, SecondInterruptEndsARunWhoseFlushIsStuck) {
+  ProgramRun run = start(GetParam(), {"50"}, Output::kPipe);
+  // A buffer goes out only when a line does not fit in it, and that line
+  // then waits in the next one: from here on the flush has lines to write.
+  ASSERT_TRUE(run.readOutputLine(after(kPatience)).has_value());
+  run.jamOutput();
+  run.sendSignal(SIGINT);
+  EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning())
+      << "the flush got past a full pipe";
+  run.sendSignal(SIGINT);
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::killedBy(SIGINT));
+}
+
+// --- No thread for the interrupt. -----------------------------------------
+
+// Under a limit of one process the system refuses even the thread that
+// waits for the interrupt. A table of nobody needs no thread, so the run
+// goes on, with an interrupt that ends it at once, unflushed.
+struct EndingWithoutThreads {
+  std::string name;
+  bool byInterrupt;  // else by the line
+  Termination end;
+
+  friend void PrintTo(const EndingWithoutThreads& row, std::ostream* out) {
+    *out << row.name;
+  }
+};
+
+class NoThreadsTest
+    : public testing::TestWithParam<ProgramCase<EndingWithoutThreads>> {};
+
+TEST_P(NoThreadsTest, EmptyTableRunsWithoutTheInterruptsThread) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "a limit of processes binds no process of root";
+  }
+  const auto& [program, row] = GetParam();
+  ProgramRun run(
+      {program.path, {"0"}, Output::kPipe, std::nullopt, {{RLIMIT_NPROC, 1}}});
+  if (row.byInterrupt) {
+    // Nothing shows from outside that the start-up is over; an interrupt
+    // that came sooner would meet the default action whatever the start-up
+    // did.
+    EXPECT_EQ(run.waitForExit(after(kStartUp)), Termination::stillRunning());
+    run.sendSignal(SIGINT);
+  } else {
+    run.writeInput("\n");
+  }
+  EXPECT_EQ(run.waitForExit(after(kPatience)), row.end);
+  EXPECT_EQ(run.takeUnreadError(), "");
+  EXPECT_EQ(run.takeUnreadOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, NoThreadsTest,
+    forEveryProgram(testing::Values(
+        EndingWithoutThreads{"ByTheLine", false, Termination::exited(0)},
+        EndingWithoutThreads{"ByAnInterrupt", true,
+                             Termination::killedBy(SIGINT)})),
+    programCaseName<EndingWithoutThreads>);
 
 // --- A standard output that refuses the lines. ---------------------------
 

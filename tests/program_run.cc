@@ -287,6 +287,22 @@ void ProgramRun::closeOutput() {
   output_.unread.clear();
 }
 
+void ProgramRun::jamOutput() {
+  // A second writing end, opened through the reading one, fills the pipe
+  // without blocking; the child keeps its own end, the test its reading
+  // end, so the child's writes neither fail nor get through.
+  std::string self = "/proc/self/fd/" + std::to_string(output_.fd);
+  int filler = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  check(filler, "open the output pipe for writing");
+  static const std::string kChunk(4096, '#');
+  while (write(filler, kChunk.data(), kChunk.size()) > 0) {
+  }
+  int error = errno;
+  close(filler);
+  if (error != EAGAIN) fail("fill the output pipe", error);
+  output_.ended = true;  // still open: the test only stops reading it
+}
+
 void ProgramRun::sendSignal(int signal) { check(kill(pid_, signal), "kill"); }
 
 Termination ProgramRun::waitForExit(Clock::time_point deadline) {

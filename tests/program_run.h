@@ -8,7 +8,8 @@
 //     line-buffers), every line arrives as soon as it is written, and no
 //     carriage return is added; or
 //   - a plain pipe: the child sees no terminal (and so may block-buffer), and
-//     its output may arrive only when it flushes or ends; or
+//     its output may arrive only when it flushes or ends; jamOutput() can
+//     turn it into a pipe whose reader has stopped reading; or
 //   - a device or file that the test does not read: /dev/full, where every
 //     write fails for want of space, or a file of its own (unlinked), for
 //     a limit of a file's size. The test sees no standard output then.
@@ -28,8 +29,8 @@
 // passes; nothing spins or sleeps. Whatever a call waits for, it keeps
 // reading both of the child's output streams into memory, so a child never
 // stalls on a full pipe or terminal while the test waits for something
-// else. Only writeInput() can block without a deadline, and only while the
-// child leaves a full input pipe unread.
+// else (unless the test jammed it). Only writeInput() can block without a
+// deadline, and only while the child leaves a full input pipe unread.
 //
 // Failures of the operating system (a pipe that cannot be made, a program
 // that cannot be started) throw std::system_error.
@@ -111,6 +112,13 @@ class ProgramRun {
   // goes away would; what the child writes from then on has no reader, and
   // what had not been read is dropped.
   void closeOutput();
+
+  // Stops reading the child's standard output and fills the pipe to the
+  // brim, as a reader that stays but has stopped reading would leave it:
+  // from then on every write of the child's to it blocks. What had been
+  // read stays for takeUnreadOutput(); the child's output has ended as far
+  // as the waits are concerned. REQUIRES: Output::kPipe.
+  void jamOutput();
 
   // Sends `signal` to the child. REQUIRES: the child has not been reaped,
   // that is waitForExit() has not yet reported an end.

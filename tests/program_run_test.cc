@@ -123,6 +123,18 @@ TEST(ProgramRunTest, ClosedOutputLeavesTheChildWithoutAReader) {
   EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::killedBy(SIGPIPE));
 }
 
+TEST(ProgramRunTest, JammedOutputHoldsUpTheChildsNextWrite) {
+  ProgramRun run(shell("echo first; read word; echo \"$word\"; echo past >&2"));
+  EXPECT_EQ(run.readOutputLine(after(kPatience)), "first");
+  run.jamOutput();
+  run.writeInput("held up\n");
+  // Its echo waits for a reader that does not read: it neither fails nor
+  // gets past, however long the test watches.
+  EXPECT_EQ(run.waitForExit(after(300ms)), Termination::stillRunning());
+  EXPECT_EQ(run.takeUnreadError(), "");
+  EXPECT_EQ(run.takeUnreadOutput(), "");
+}
+
 // Where the test does not read standard output, the waits do not wait for
 // it either.
 TEST(ProgramRunTest, FullDeviceRefusesEveryWrite) {
