@@ -4,9 +4,10 @@
 //   limited_start RESOURCE VALUE [RESOURCE VALUE]... -- PATH WORD...
 //
 // sets each limit RESOURCE (a number, as RLIMIT_AS is) to VALUE, soft and
-// hard alike (or to the hard limit, should that be lower already), and then replaces itself by the program at PATH with the
-// argument vector WORD... (its own name first). Exits with status 127
-// after a message on standard error when it cannot.
+// hard alike (or to the hard limit, should that be lower already), and then
+// replaces itself by the program at PATH with the argument vector WORD...
+// (its own name first). Exits with status 127 after a message on standard
+// error when it cannot.
 #include <sys/resource.h>
 #include <unistd.h>
 
