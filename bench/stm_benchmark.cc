@@ -6,6 +6,10 @@
 // - 8 and 15 threads doing the same on random pairs out of 1,024 forks,
 //   against 1,024 mutexes under std::scoped_lock and against one global
 //   mutex;
+// - blocks over many variables, N = 1,000, 10,000 and 100,000: reading N
+//   variables just made, from a thread that has run no block before, and
+//   writing N variables in ascending and in descending variable order; the
+//   time per variable should hardly depend on N;
 // - a put-back while 10,000 other blocks wait on unrelated forks, against
 //   the same with none waiting, and the processor time those waiting
 //   blocks use meanwhile.
@@ -15,9 +19,11 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,6 +42,7 @@ using Philosophers::pickUp;
 using Philosophers::putBack;
 using Philosophers::takeFork;
 using stm::atomically;
+using stm::TVar;
 using stm::Tx;
 
 constexpr int kTableSize = 1024;
@@ -148,6 +155,98 @@ void BM_RandomPairs_GlobalMutex(benchmark::State& state) {
 BENCHMARK(BM_RandomPairs_Tx)->Threads(8)->Threads(15)->UseRealTime();
 BENCHMARK(BM_RandomPairs_ScopedLock)->Threads(8)->Threads(15)->UseRealTime();
 BENCHMARK(BM_RandomPairs_GlobalMutex)->Threads(8)->Threads(15)->UseRealTime();
+
+// --- Blocks over many variables -------------------------------------------
+
+using Seconds = std::chrono::duration<double>;
+
+void countPerVariable(benchmark::State& state, Seconds took) {
+  double variables = static_cast<double>(state.iterations() * state.range(0));
+  state.counters["ns_per_var"] = took.count() * 1e9 / variables;
+}
+
+// Each run reads N variables made one by one just before, so each is newer
+// than the one read before it, on a new thread, which starts from the
+// oldest clock value there is. Only the block is timed. Made variables last
+// until the process ends, so every case makes the same number of them
+// (kFreshPerCase) rather than as many as the library's timing would.
+constexpr int kFreshPerCase = 300'000;
+
+void BM_ReadFresh(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  Seconds total{};
+  for (auto _ : state) {
+    std::vector<TVar<int>> vars;
+    vars.reserve(count);
+    for (int i = 0; i < count; ++i) vars.push_back(stm::newTVar(i));
+    Seconds took{};
+    std::thread reader([&] {
+      auto start = std::chrono::steady_clock::now();
+      long sum = atomically([&](Tx& tx) {
+        long inBlock = 0;
+        for (TVar<int> var : vars) inBlock += tx.read(var);
+        return inBlock;
+      });
+      took = std::chrono::steady_clock::now() - start;
+      benchmark::DoNotOptimize(sum);
+    });
+    reader.join();
+    state.SetIterationTime(took.count());
+    total += took;
+  }
+  countPerVariable(state, total);
+}
+BENCHMARK(BM_ReadFresh)
+    ->Arg(1'000)
+    ->Iterations(kFreshPerCase / 1'000)
+    ->UseManualTime();
+BENCHMARK(BM_ReadFresh)
+    ->Arg(10'000)
+    ->Iterations(kFreshPerCase / 10'000)
+    ->UseManualTime();
+BENCHMARK(BM_ReadFresh)
+    ->Arg(100'000)
+    ->Iterations(kFreshPerCase / 100'000)
+    ->UseManualTime();
+
+enum class Order { kAscending, kDescending };
+
+// N variables in ascending order (TVar's, that of their addresses, which is
+// the order a commit locks them in), made once for each N.
+std::vector<TVar<int>> varsInOrder(int count, Order order) {
+  static auto* made = new std::map<int, std::vector<TVar<int>>>;
+  std::vector<TVar<int>>& vars = (*made)[count];
+  if (vars.empty()) {
+    for (int i = 0; i < count; ++i) vars.push_back(stm::newTVar(0));
+    std::sort(vars.begin(), vars.end());
+  }
+  std::vector<TVar<int>> ordered = vars;
+  if (order == Order::kDescending) std::reverse(ordered.begin(), ordered.end());
+  return ordered;
+}
+
+// One block writing all N variables, one after the other in `order`.
+void BM_WriteMany(benchmark::State& state, Order order) {
+  const std::vector<TVar<int>> vars =
+      varsInOrder(static_cast<int>(state.range(0)), order);
+  int round = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    ++round;
+    atomically([&](Tx& tx) {
+      for (TVar<int> var : vars) tx.write(var, round);
+    });
+  }
+  countPerVariable(state, std::chrono::steady_clock::now() - start);
+}
+BENCHMARK_CAPTURE(BM_WriteMany, ascending, Order::kAscending)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000);
+BENCHMARK_CAPTURE(BM_WriteMany, descending, Order::kDescending)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000);
 
 // --- Put-back with many blocks waiting --------------------------------------
 

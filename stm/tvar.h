@@ -10,6 +10,11 @@
 // (at most 64 bits here). A block sees them by value; a variable holds no
 // references.
 //
+// Handles compare equal when they refer to the same variable, and are
+// ordered by the variable they refer to: a total order, fixed for the life
+// of the process (the variables' addresses), so they can key ordered
+// containers.
+//
 // Threads: handles may be copied and passed between threads freely; all
 // access to the value goes through a block's Tx.
 #ifndef STM_TVAR_H_
@@ -18,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,6 +49,9 @@ class TVar {
   std::size_t TEST_waiters() const { return core_->listed(); }
 
   friend bool operator==(TVar, TVar) = default;
+  friend std::strong_ordering operator<=>(TVar a, TVar b) {
+    return std::compare_three_way{}(a.core_, b.core_);
+  }
 
  private:
   friend class Tx;

@@ -1,5 +1,6 @@
 // What one block sees and leaves behind, on a single thread: values, the
 // order of its steps, its result, and what an exception takes back.
+#include <compare>
 #include <cstdint>
 #include <stdexcept>
 #include <type_traits>
@@ -75,6 +76,8 @@ TEST(TxTest, VariablesAreDistinctAndHandlesShareOne) {
   TVar<int> copyOfA = a;
   EXPECT_FALSE(a == b);
   EXPECT_TRUE(a == copyOfA);
+  EXPECT_NE(a < b, b < a);  // distinct variables are ordered one way
+  EXPECT_EQ(a <=> copyOfA, std::strong_ordering::equal);
   atomically([&](Tx& tx) { tx.write(copyOfA, 5); });
   EXPECT_EQ(valueOf(a), 5);
   EXPECT_EQ(valueOf(b), 0);
