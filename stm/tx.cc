@@ -16,8 +16,9 @@
 // - Every read checks the variable's lock word before and after loading the
 //   value. The read stands if the variable is unlocked and its version is
 //   no newer than the run's clock value. A newer version makes the run
-//   check that everything it read is unchanged; then all reads stand as of
-//   that newer version, or else the run starts over.
+//   look at the clock and check that everything it read is unchanged; then
+//   all reads stand as of the clock value it saw, or else the run starts
+//   over.
 //   So all reads of a run belong to one point in time.
 // - Writes go to a private list. A commit locks the written variables (in
 //   address order), takes the next clock value, checks that everything it
@@ -82,19 +83,22 @@ std::uint64_t Tx::readSlow(TVarCore& core) {
     abandon(Abandon::kConflict);  // a newer commit is already complete
   }
   reads_.push_back({&core, version});
-  if (version > start_ && !extend(version)) abandon(Abandon::kConflict);
+  if (version > start_ && !extend()) abandon(Abandon::kConflict);
   return bits;
 }
 
-// Moves the run's clock value on to `seen`, a version just read, if nothing
-// the run read (that read included) has changed meanwhile. The version
-// serves as well as a fresh look at the clock, without touching the clock's
-// cache line that every commit writes: its writer took it from the clock
-// after locking all it wrote, and so did every writer of an older version,
-// so each of them held all its locks before this check began: on anything
-// of theirs the run read too early, the check finds a lock or a new
-// version.
-bool Tx::extend(std::uint64_t seen) {
+// Moves the run's clock value on to the clock's present value, if nothing
+// the run read (the read that asks for it included) has changed meanwhile.
+// Every commit with a version up to that value held all its locks when it
+// took its version, before the clock was loaded here, so on anything of
+// theirs that the run read too early the check finds a lock or a new
+// version. The present value, rather than the version just read, is what
+// keeps the cost linear: a run whose clock value lags far behind (every
+// new thread's starts at 0) checks its reads once, not again at each of a
+// series of ever newer versions. Only this slow path loads the clock.
+bool Tx::extend() {
+  std::uint64_t now = internal::clockNow();
+  readsRechecked_ += reads_.size();
   for (const ReadEntry& entry : reads_) {
     std::uint64_t word = entry.core->word();
     if (TVarCore::lockedIn(word) ||
@@ -102,8 +106,7 @@ bool Tx::extend(std::uint64_t seen) {
       return false;
     }
   }
-  start_ = seen;
-  knownClock_ = std::max(knownClock_, seen);
+  start_ = knownClock_ = now;
   return true;
 }
 

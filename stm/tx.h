@@ -65,6 +65,11 @@ class Tx {
   // (internal/clock.h).
   bool TEST_runsAlone() const { return alone_; }
 
+  // For tests only: how many reads this thread has checked again so far, in
+  // all its blocks, because a read found a version newer than its run's
+  // clock value.
+  std::uint64_t TEST_readsRechecked() const { return readsRechecked_; }
+
  private:
   friend class internal::TxRun;
   template <TxValue U>
@@ -147,7 +152,7 @@ class Tx {
     return true;
   }
   bool commitWrites();
-  bool extend(std::uint64_t seen);
+  bool extend();
   bool lockWrites();
   bool validateReads();
   bool ownsLock(const internal::TVarCore& core) const;
@@ -179,7 +184,8 @@ class Tx {
   Abandon why_ = Abandon::kNo;
   internal::TVarCore* lockedCore_ = nullptr;  // for Abandon::kLockWait
   std::uint64_t lockedWord_ = 0;
-  int conflicts_ = 0;  // in a row, for the lone-run fallback
+  std::uint64_t readsRechecked_ = 0;  // by extend(), for tests
+  int conflicts_ = 0;                 // in a row, for the lone-run fallback
   bool alone_ = false;
   bool inBlock_ = false;
 };

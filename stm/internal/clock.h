@@ -4,8 +4,9 @@
 // The clock counts commits: every block that writes takes the next value as
 // the version of what it writes. A block's reads are checked against a
 // clock value it knows; a read that finds a newer version makes the block
-// check that everything it read so far is unchanged and then go on as of
-// that version, or else run again (tx.cc). Only commits touch the clock.
+// look at the clock, check that everything it read so far is unchanged and
+// then go on as of the value it saw, or else run again (tx.cc). Only
+// commits write the clock.
 //
 // Running alone: a block that has lost too many conflicts in a row runs by
 // itself. While it does, no other block can take effect: a commit that
@@ -44,6 +45,12 @@ struct alignas(64) TxLoneRunFlag {
 };
 inline TxClockWord txClock;
 inline TxLoneRunFlag txLoneRun;
+
+// The clock as it stands: no older than the version of any commit that has
+// taken one, each of which held all its locks when it did (acquire).
+inline std::uint64_t clockNow() {
+  return txClock.value.load(std::memory_order_acquire);
+}
 
 // Parks until the lone run under way has ended. The slow half of
 // awaitNoLoneRun().
