@@ -43,6 +43,32 @@ using internal::TVarCore;
 // A run that has lost this many conflicts in a row runs alone next.
 constexpr int kConflictsBeforeAlone = 16;
 
+// Past this many written variables a run finds its writes through an index
+// rather than by scanning the list. (Until then the inline write adds each
+// variable whose filter bit was clear without looking; that is at most 64
+// variables, so no scan is longer than 64 entries.)
+constexpr std::size_t kScannedWrites = 32;
+
+// Write lists up to this long are sorted for locking by insertion, which is
+// cheapest for the usual one or two entries; longer ones by std::sort.
+constexpr std::size_t kInsertionSorted = 16;
+
+constexpr std::uint64_t kEverySlowBit = ~std::uint64_t{0};
+
+template <class Entry>
+void sortByCore(Entry* first, Entry* last) {
+  auto byCore = [](const Entry& a, const Entry& b) { return a.core < b.core; };
+  if (static_cast<std::size_t>(last - first) > kInsertionSorted) {
+    std::sort(first, last, byCore);
+    return;
+  }
+  for (Entry* next = first + 1; next < last; ++next) {
+    for (Entry* at = next; at > first && byCore(*at, *(at - 1)); --at) {
+      std::swap(*at, *(at - 1));
+    }
+  }
+}
+
 }  // namespace
 
 Tx::~Tx() { dropAttempt(); }
@@ -51,7 +77,7 @@ void Tx::retry() { abandon(Abandon::kRetry); }
 
 void Tx::abandon(Abandon why) {
   if (why_ == Abandon::kNo) why_ = why;
-  slowFilter_ = ~std::uint64_t{0};  // later reads and writes throw again
+  slowFilter_ = kEverySlowBit;  // later reads and writes throw again
   throw internal::TxAbandoned{};
 }
 
@@ -65,6 +91,10 @@ void Tx::abandonForLock(TVarCore& core, std::uint64_t lockedWord) {
 
 Tx::WriteEntry* Tx::findWrite(const TVarCore& core) {
   if ((slowFilter_ & filterBit(core)) == 0) return nullptr;
+  if (!writeIndex_.empty()) {
+    std::size_t at = writeIndex_.find(&core);
+    return at == internal::WriteIndex::kAbsent ? nullptr : &writes_[at];
+  }
   for (WriteEntry& entry : writes_) {
     if (entry.core == &core) return &entry;
   }
@@ -116,8 +146,31 @@ void Tx::writeSlow(TVarCore& core, std::uint64_t bits) {
     own->bits = bits;
     return;
   }
+  addWrite(core, bits);
+}
+
+// A variable the run has not written yet, on the slow path. Once the list
+// is long, the index takes every entry and the filter sends every read and
+// write here. Running out of memory changes nothing: a block that goes on
+// after the std::bad_alloc finds its writes as they were, the failed one
+// not among them.
+void Tx::addWrite(TVarCore& core, std::uint64_t bits) {
   writes_.push_back({&core, bits, 0});
-  slowFilter_ |= filterBit(core);
+  if (writes_.size() <= kScannedWrites) {
+    slowFilter_ |= filterBit(core);
+    return;
+  }
+  try {
+    while (writeIndex_.size() < writes_.size()) {
+      writeIndex_.add(writes_[writeIndex_.size()].core);
+    }
+  } catch (...) {
+    writes_.pop_back();
+    // The index holds all of the list or nothing: a first one cut short goes.
+    if (writeIndex_.size() != writes_.size()) writeIndex_.clear();
+    throw;
+  }
+  slowFilter_ = kEverySlowBit;
 }
 
 TVarCore& Tx::makeCore(std::uint64_t bits) {
@@ -149,6 +202,7 @@ bool Tx::commitWrites() {
   if (!made_.empty()) keepMade();
   publish(version);
   writes_.clear();
+  writeIndex_.clear();
   slowFilter_ = 0;
   finish();
   return true;
@@ -167,16 +221,12 @@ void Tx::keepMade() {
 }
 
 // Locks in address order, so that two commits never wait for each other.
+// (The index's positions are out of date once the list is sorted; nothing
+// looks a write up after this.)
 bool Tx::lockWrites() {
   WriteEntry* first = writes_.data();
   WriteEntry* last = first + writes_.size();
-  // Insertion sort: write sets are mostly a handful of entries, and a
-  // single one, as in a put-back of one fork, needs no sorting at all.
-  for (WriteEntry* next = first + 1; next < last; ++next) {
-    for (WriteEntry* at = next; at > first && at->core < (at - 1)->core; --at) {
-      std::swap(*at, *(at - 1));
-    }
-  }
+  sortByCore(first, last);
   for (WriteEntry* entry = first; entry < last; ++entry) {
     if (!entry->core->tryLock(entry->locked)) {
       why_ = Abandon::kLockWait;
@@ -278,6 +328,7 @@ void Tx::dropAttempt() noexcept {
   for (TVarCore* core : made_) delete core;
   made_.clear();
   writes_.clear();
+  writeIndex_.clear();
   slowFilter_ = 0;
 }
 

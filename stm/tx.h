@@ -31,6 +31,7 @@
 
 #include "stm/internal/clock.h"
 #include "stm/internal/tvar_core.h"
+#include "stm/internal/write_index.h"
 #include "stm/tvar.h"
 
 namespace stm {
@@ -134,6 +135,7 @@ class Tx {
   void writeSlow(internal::TVarCore& core, std::uint64_t bits);
   internal::TVarCore& makeCore(std::uint64_t bits);
   WriteEntry* findWrite(const internal::TVarCore& core);
+  void addWrite(internal::TVarCore& core, std::uint64_t bits);
   [[noreturn]] void abandon(Abandon why);
   [[noreturn]] void abandonForLock(internal::TVarCore& core,
                                    std::uint64_t lockedWord);
@@ -177,7 +179,10 @@ class Tx {
   std::vector<ReadEntry> reads_;
   std::vector<WriteEntry> writes_;
   std::vector<internal::TVarCore*> made_;
-  // One bit per written core's hash; every bit while the run is doomed.
+  // Every entry of writes_ once it is too long to scan, else empty.
+  internal::WriteIndex writeIndex_;
+  // One bit per written core's hash; every bit while the run is doomed or
+  // its writes are indexed.
   std::uint64_t slowFilter_ = 0;
   std::uint64_t start_ = 0;  // every read so far stands as of this clock value
   std::uint64_t knownClock_ = 0;  // the newest clock value this thread saw

@@ -1,10 +1,14 @@
 // What one block sees and leaves behind, on a single thread: values, the
 // order of its steps, its result, and what an exception takes back.
+#include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +126,99 @@ TEST(TxTest, AnExceptionTakesBackEverythingTheBlockDid) {
   EXPECT_EQ(valueOf(a), 3);
   EXPECT_EQ(valueOf(b), 0);
 }
+
+enum class Order { kAscending, kDescending, kShuffled };
+
+struct WriteSetCase {
+  int count;
+  Order order;
+};
+
+class TxWriteSetTest : public ::testing::TestWithParam<WriteSetCase> {
+ protected:
+  // `count` new variables holding 0, in the order the case asks for.
+  static std::vector<TVar<int>> madeInOrder(int count, Order order) {
+    std::vector<TVar<int>> vars;
+    for (int i = 0; i < count; ++i) vars.push_back(newTVar(0));
+    std::sort(vars.begin(), vars.end());
+    if (order == Order::kDescending) std::reverse(vars.begin(), vars.end());
+    if (order == Order::kShuffled) {
+      std::shuffle(vars.begin(), vars.end(), std::mt19937(7));
+    }
+    return vars;
+  }
+  static int expected(int i) { return i % 3 == 0 ? -i : i; }
+  // Reads every variable in one block: how many differ from expected(),
+  // after `before` has run in that block.
+  template <class Before>
+  static int wrongIn(const std::vector<TVar<int>>& vars, Before before) {
+    return atomically([&](Tx& tx) {
+      before(tx);
+      int wrong = 0;
+      for (int i = 0; i < static_cast<int>(vars.size()); ++i) {
+        wrong += tx.read(vars[i]) != expected(i);
+      }
+      return wrong;
+    });
+  }
+};
+
+// A block's own writes, from a handful (found by a scan) to thousands
+// (found through an index), in every order of addresses: each read after a
+// write sees it, a second write replaces the first, the commit stores
+// them all, and the next block, writing other variables, reads the
+// committed values and none left over from the block before.
+TEST_P(TxWriteSetTest, EveryWriteIsSeenByTheBlockAndStored) {
+  const WriteSetCase shape = GetParam();
+  std::vector<TVar<int>> vars = madeInOrder(shape.count, shape.order);
+  std::vector<TVar<int>> others = madeInOrder(shape.count, shape.order);
+  auto writeAll = [&](Tx& tx) {
+    for (int i = 0; i < shape.count; ++i) tx.write(vars[i], i);
+    for (int i = 0; i < shape.count; i += 3) {
+      tx.write(vars[i], tx.read(vars[i]) - 2 * i);
+    }
+  };
+  EXPECT_EQ(wrongIn(vars, writeAll), 0);
+  EXPECT_EQ(wrongIn(vars,
+                    [&](Tx& tx) {
+                      for (TVar<int> other : others) tx.write(other, 1);
+                    }),
+            0);
+  int othersWrong = 0;
+  for (TVar<int> other : others) othersWrong += valueOf(other) != 1;
+  EXPECT_EQ(othersWrong, 0);
+}
+
+// A long write list that is thrown away leaves nothing behind either.
+TEST_P(TxWriteSetTest, AnExceptionTakesBackEveryWrite) {
+  const WriteSetCase shape = GetParam();
+  std::vector<TVar<int>> vars = madeInOrder(shape.count, shape.order);
+  EXPECT_THROW(atomically([&](Tx& tx) {
+                 for (TVar<int> var : vars) tx.write(var, 5);
+                 throw Refused();
+               }),
+               Refused);
+  int changed = 0;
+  for (TVar<int> var : vars) changed += valueOf(var) != 0;
+  EXPECT_EQ(changed, 0);
+}
+
+std::string nameOf(const ::testing::TestParamInfo<WriteSetCase>& info) {
+  static constexpr const char* kOrders[] = {"Ascending", "Descending",
+                                            "Shuffled"};
+  return std::to_string(info.param.count) +
+         kOrders[static_cast<int>(info.param.order)];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TxWriteSetTest,
+    ::testing::Values(WriteSetCase{8, Order::kDescending},
+                      WriteSetCase{40, Order::kDescending},
+                      WriteSetCase{40, Order::kShuffled},
+                      WriteSetCase{3000, Order::kAscending},
+                      WriteSetCase{3000, Order::kDescending},
+                      WriteSetCase{3000, Order::kShuffled}),
+    nameOf);
 
 TEST(TxTest, BlocksDoNotNest) {
   TVar<int> a = newTVar(0);
