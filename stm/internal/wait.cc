@@ -1,5 +1,6 @@
 #include "stm/internal/wait.h"
 
+#include <array>
 #include <vector>
 
 namespace stm::internal {
@@ -21,12 +22,8 @@ void delistAll(std::span<const TxWatch> watches, std::span<TxWaitNode> nodes) {
   }
 }
 
-}  // namespace
-
-void waitForChange(std::span<const TxWatch> watches) {
+void waitOn(std::span<const TxWatch> watches, std::span<TxWaitNode> nodes) {
   TxWaiter waiter;
-  // Nodes must stay where they are while listed: sized once, never grown.
-  std::vector<TxWaitNode> nodes(watches.size());
   for (std::size_t i = 0; i < watches.size(); ++i) {
     nodes[i].waiter = &waiter;
     nodes[i].expected = watches[i].expected;
@@ -38,6 +35,22 @@ void waitForChange(std::span<const TxWatch> watches) {
   }
   waiter.await();
   delistAll(watches, nodes);
+}
+
+}  // namespace
+
+// Nodes must stay where they are while listed: sized once, never grown. A
+// few fit on the stack, so the usual waits (for a lock, for a fork or two)
+// allocate nothing here.
+void waitForChange(std::span<const TxWatch> watches) {
+  constexpr std::size_t kOnStack = 4;
+  if (watches.size() <= kOnStack) {
+    std::array<TxWaitNode, kOnStack> nodes;
+    waitOn(watches, std::span(nodes).first(watches.size()));
+    return;
+  }
+  std::vector<TxWaitNode> nodes(watches.size());
+  waitOn(watches, nodes);
 }
 
 }  // namespace stm::internal

@@ -12,6 +12,9 @@
 // time-out. A commit wakes the thread once, however many of the watched
 // cores it wrote.
 //
+// Memory: nothing allocated here for up to four watched cores; beyond that, a
+// list of nodes, which may throw std::bad_alloc before anything is listed.
+//
 // Threads: any thread, holding no variable locked. Memory ordering: what
 // the waking commit wrote is visible once the call returns.
 #ifndef STM_INTERNAL_WAIT_H_
