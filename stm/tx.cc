@@ -26,6 +26,9 @@
 //   new version.
 // - Nothing ever waits while holding a variable's lock, so whoever finds
 //   one locked can safely park until it is released.
+// - A lone run (internal/clock.h) reads as of the clock at its start and
+//   waits for each lock in its way instead of starting over; no newer
+//   commit takes effect until it ends, so its commit checks no reads.
 namespace stm {
 namespace internal {
 
@@ -104,17 +107,34 @@ Tx::WriteEntry* Tx::findWrite(const TVarCore& core) {
 std::uint64_t Tx::readSlow(TVarCore& core) {
   if (doomed()) abandon(why_);
   if (WriteEntry* own = findWrite(core)) return own->bits;
+  std::uint64_t bits = 0;
+  while (!readOnce(core, bits)) {
+  }
+  return bits;
+}
+
+// One look at the variable: true, with its value in `bits`, when the read
+// stands. A lone run never gives up a read: a lock in its way is a commit
+// that finishes or backs off without waiting for anything
+// (internal/clock.h), so it waits for the lock to go, or for nothing when
+// the commit has just finished, and returns false to look again.
+bool Tx::readOnce(TVarCore& core, std::uint64_t& bits) {
   std::uint64_t before = core.word();
-  std::uint64_t bits = core.value();
+  bits = core.value();
   std::uint64_t after = core.word();
-  if (TVarCore::lockedIn(after)) abandonForLock(core, after);
+  if (TVarCore::lockedIn(after)) {
+    if (!alone_) abandonForLock(core, after);
+    waitForLock(core, after);
+    return false;
+  }
   std::uint64_t version = TVarCore::versionOf(before);
   if (TVarCore::lockedIn(before) || version != TVarCore::versionOf(after)) {
-    abandon(Abandon::kConflict);  // a newer commit is already complete
+    if (!alone_) abandon(Abandon::kConflict);  // a newer commit is complete
+    return false;
   }
   reads_.push_back({&core, version});
   if (version > start_ && !extend()) abandon(Abandon::kConflict);
-  return bits;
+  return true;
 }
 
 // Moves the run's clock value on to the clock's present value, if nothing
@@ -185,16 +205,19 @@ TVarCore& Tx::makeCore(std::uint64_t bits) {
 }
 
 bool Tx::commitWrites() {
-  if (doomed() || !lockWrites()) return false;
+  if (doomed() || !lockAll()) return false;
+  pauseAt(TEST_CommitStage::kLocked);
   std::uint64_t version = internal::commitVersion(alone_);
   if (version == 0) {
     unlockFirst(writes_.size());
     why_ = Abandon::kAloneWait;
     return false;
   }
-  // When no one took a clock value since the one our reads stand at,
-  // nothing we read can have changed.
-  if (version != start_ + 1 && !validateReads()) {
+  pauseAt(TEST_CommitStage::kVersioned);
+  // Nothing we read can have changed when no one took a clock value since
+  // the one our reads stand at, nor in a lone run, during which no commit
+  // newer than that takes effect.
+  if (!alone_ && version != start_ + 1 && !validateReads()) {
     unlockFirst(writes_.size());
     return false;
   }
@@ -218,6 +241,19 @@ void Tx::keepMade() {
     throw;
   }
   made_.clear();
+}
+
+// Locks every write. A lone run waits out each lock in its way, holding
+// none of its own meanwhile, rather than give up: as for its reads, the
+// holder is a commit that finishes or backs off without waiting for
+// anything.
+bool Tx::lockAll() {
+  while (!lockWrites()) {
+    if (!alone_) return false;
+    why_ = Abandon::kNo;
+    waitForLock(*lockedCore_, lockedWord_);
+  }
+  return true;
 }
 
 // Locks in address order, so that two commits never wait for each other.
@@ -289,12 +325,10 @@ void Tx::afterAbandon() {
       if (alone_) endAlone();  // never park while holding others up
       waitForReads();
       break;
-    case Abandon::kLockWait: {
-      internal::TxWatch watch = internal::watchLock(*lockedCore_, lockedWord_);
-      internal::waitForChange({&watch, 1});
+    case Abandon::kLockWait:
+      waitForLock(*lockedCore_, lockedWord_);
       countConflict();
       break;
-    }
     case Abandon::kConflict:
       countConflict();
       break;
@@ -306,9 +340,23 @@ void Tx::afterAbandon() {
   why_ = Abandon::kNo;
 }
 
+// Parks until the lock seen as `lockedWord` is let go, by a commit or not.
+void Tx::waitForLock(TVarCore& core, std::uint64_t lockedWord) {
+  internal::TxWatch watch = internal::watchLock(core, lockedWord);
+  internal::waitForChange({&watch, 1});
+}
+
+void Tx::firePause() {
+  std::function<void()> pause = std::move(pause_);
+  pause_ = nullptr;
+  pause();
+}
+
+// The lone run's reads stand as of the clock at its start, which is the
+// newest value this thread has seen.
 void Tx::countConflict() {
   if (++conflicts_ >= kConflictsBeforeAlone && !alone_) {
-    internal::enterAlone();
+    knownClock_ = internal::enterAlone();
     alone_ = true;
   }
 }

@@ -27,6 +27,8 @@
 #define STM_TX_H_
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "stm/internal/clock.h"
@@ -70,6 +72,15 @@ class Tx {
   // all its blocks, because a read found a version newer than its run's
   // clock value.
   std::uint64_t TEST_readsRechecked() const { return readsRechecked_; }
+
+  // For tests only: holds up this thread's next commit that writes, as the
+  // scheduler might, by calling `pause` once at `stage`: with all its writes
+  // locked, before (kLocked) or after (kVersioned) it takes its version.
+  enum class TEST_CommitStage { kLocked, kVersioned };
+  void TEST_pauseCommit(TEST_CommitStage stage, std::function<void()> pause) {
+    pauseStage_ = stage;
+    pause_ = std::move(pause);
+  }
 
  private:
   friend class internal::TxRun;
@@ -132,6 +143,7 @@ class Tx {
     writeSlow(core, bits);
   }
   std::uint64_t readSlow(internal::TVarCore& core);
+  bool readOnce(internal::TVarCore& core, std::uint64_t& bits);
   void writeSlow(internal::TVarCore& core, std::uint64_t bits);
   internal::TVarCore& makeCore(std::uint64_t bits);
   WriteEntry* findWrite(const internal::TVarCore& core);
@@ -155,6 +167,7 @@ class Tx {
   }
   bool commitWrites();
   bool extend();
+  bool lockAll();
   bool lockWrites();
   bool validateReads();
   bool ownsLock(const internal::TVarCore& core) const;
@@ -162,6 +175,13 @@ class Tx {
   void keepMade();
   void publish(std::uint64_t version);
   void afterAbandon();
+  void waitForLock(internal::TVarCore& core, std::uint64_t lockedWord);
+  void pauseAt(TEST_CommitStage stage) {
+    if (pause_ && pauseStage_ == stage) [[unlikely]] {
+      firePause();
+    }
+  }
+  void firePause();
   void countConflict();
   void waitForReads();
   void dropAttempt() noexcept;
@@ -193,6 +213,8 @@ class Tx {
   int conflicts_ = 0;                 // in a row, for the lone-run fallback
   bool alone_ = false;
   bool inBlock_ = false;
+  TEST_CommitStage pauseStage_ = TEST_CommitStage::kLocked;
+  std::function<void()> pause_;  // for TEST_pauseCommit
 };
 
 // Makes a new variable holding `initial`, as a step of the caller's block.

@@ -32,10 +32,15 @@ void waitOutLoneRun() {
   }
 }
 
-void enterAlone() {
+// The clock is read after the flag is set, both sequentially consistent,
+// as a commit takes its version before it reads the flag: a commit whose
+// version is newer than the value read here finds the flag set.
+std::uint64_t enterAlone() {
   for (;;) {
     std::uint64_t seen = gate().word();
-    if (!txLoneRun.set.exchange(true, std::memory_order_seq_cst)) return;
+    if (!txLoneRun.set.exchange(true, std::memory_order_seq_cst)) {
+      return txClock.value.load(std::memory_order_seq_cst);
+    }
     waitForGate(seen);
   }
 }

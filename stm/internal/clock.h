@@ -13,8 +13,11 @@
 // finds the lone run under way backs off and waits, and a block does not
 // even start until the lone run is over. Commits already past the clock
 // when the lone run began finish normally (they hold all their locks by
-// then), so a lone run only ever waits for them and can never be
-// invalidated. One block runs alone at a time; others that want to wait.
+// then). So a lone run reads as of the clock at its start, and whatever it
+// finds locked is a commit that is about to finish or to back off without
+// waiting for anything: the lone run waits for that lock to go and goes on
+// (tx.cc), and can never be invalidated. One block runs alone at a time;
+// others that want to wait.
 //
 // Blocking: every wait here parks the thread (wait.h) until the lone run
 // ends; no spinning. Threads: any thread; a thread may hold no variable lock
@@ -76,8 +79,11 @@ inline std::uint64_t commitVersion(bool callerRunsAlone) {
   return version;
 }
 
-// Begins the caller's lone run, waiting while another is under way.
-void enterAlone();
+// Begins the caller's lone run, waiting while another is under way, and
+// returns the clock as it stood once the run was under way: every commit
+// with a newer version sees the lone run and backs off, and every one with
+// this version or an older one held all its locks by then.
+std::uint64_t enterAlone();
 
 // Ends the caller's lone run and lets the waiting blocks go on.
 void leaveAlone();
