@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -203,11 +204,14 @@ TEST_P(TxWriteSetTest, AnExceptionTakesBackEveryWrite) {
   EXPECT_EQ(changed, 0);
 }
 
-std::string nameOf(const ::testing::TestParamInfo<WriteSetCase>& info) {
+std::string nameOf(const WriteSetCase& shape) {
   static constexpr const char* kOrders[] = {"Ascending", "Descending",
                                             "Shuffled"};
-  return std::to_string(info.param.count) +
-         kOrders[static_cast<int>(info.param.order)];
+  return std::to_string(shape.count) + kOrders[static_cast<int>(shape.order)];
+}
+
+void PrintTo(const WriteSetCase& shape, std::ostream* out) {
+  *out << nameOf(shape);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteSetCase{3000, Order::kAscending},
                       WriteSetCase{3000, Order::kDescending},
                       WriteSetCase{3000, Order::kShuffled}),
-    nameOf);
+    [](const auto& info) { return nameOf(info.param); });
 
 TEST(TxTest, BlocksDoNotNest) {
   TVar<int> a = newTVar(0);
