@@ -1,9 +1,29 @@
 #include "stm/internal/clock.h"
 
+#include <cstdlib>
+
+#include "platform/failure_report.h"
 #include "stm/internal/tvar_core.h"
 #include "stm/internal/wait.h"
 
 namespace stm::internal {
+
+static_assert(kLastVersion == TVarCore::versionOf(~std::uint64_t{0}),
+              "the clock ends where a core's version field does");
+
+// Threads that commit at the same moment may each come here; every one of
+// them ends the process before it stores anything under its version.
+void clockRanOut() {
+  platform::reportFailure(
+      "the version clock of the transactional variables has run out "
+      "(2^62 commits); the process cannot go on");
+  std::abort();
+}
+
+void TEST_setClock(std::uint64_t value) {
+  txClock.value.store(value, std::memory_order_seq_cst);
+}
+
 namespace {
 
 // Its version counts finished lone runs; threads wait on it for the next.

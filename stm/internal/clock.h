@@ -8,6 +8,12 @@
 // then go on as of the value it saw, or else run again (tx.cc). Only
 // commits write the clock.
 //
+// The clock's end: versions have 62 bits (tvar_core.h), so the last is
+// 2^62 - 1, kLastVersion, which a billion commits a second would reach
+// after 146 years. Versions must never wrap (a block could then take an
+// old value for a new one and see half of a commit), so a commit that
+// would take a version past the last ends the process with a message.
+//
 // Running alone: a block that has lost too many conflicts in a row runs by
 // itself. While it does, no other block can take effect: a commit that
 // finds the lone run under way backs off and waits, and a block does not
@@ -49,6 +55,11 @@ struct alignas(64) TxLoneRunFlag {
 inline TxClockWord txClock;
 inline TxLoneRunFlag txLoneRun;
 
+inline constexpr std::uint64_t kLastVersion = (std::uint64_t{1} << 62) - 1;
+
+// Ends the process with a message: the clock has reached its end.
+[[noreturn]] void clockRanOut();
+
 // The clock as it stands: no older than the version of any commit that has
 // taken one, each of which held all its locks when it did (acquire).
 inline std::uint64_t clockNow() {
@@ -73,6 +84,9 @@ inline void awaitNoLoneRun(bool callerRunsAlone) {
 inline std::uint64_t commitVersion(bool callerRunsAlone) {
   std::uint64_t version =
       txClock.value.fetch_add(1, std::memory_order_seq_cst) + 1;
+  if (version > kLastVersion) [[unlikely]] {
+    clockRanOut();
+  }
   if (!callerRunsAlone && txLoneRun.set.load(std::memory_order_seq_cst)) {
     return 0;
   }
@@ -87,6 +101,10 @@ std::uint64_t enterAlone();
 
 // Ends the caller's lone run and lets the waiting blocks go on.
 void leaveAlone();
+
+// For tests only: moves the clock on to `value`, to see what happens near
+// its end. REQUIRES: no block running, and `value` no older than the clock.
+void TEST_setClock(std::uint64_t value);
 
 }  // namespace stm::internal
 

@@ -47,7 +47,7 @@ class alignas(64) TVarCore {
   static constexpr std::uint64_t kVersionMask = ~std::uint64_t{3};
   static constexpr int kVersionShift = 2;
 
-  static std::uint64_t versionOf(std::uint64_t word) {
+  static constexpr std::uint64_t versionOf(std::uint64_t word) {
     return word >> kVersionShift;
   }
   static bool lockedIn(std::uint64_t word) { return (word & kLocked) != 0; }
