@@ -15,11 +15,25 @@
 // read has changed). Only the last run's result is returned, so the block
 // must have no effects outside its variables. An exception thrown out of
 // the block ends atomically() with that exception and leaves nothing
-// behind: no write, no made variable, no wait list entry, no lock.
+// behind: no write, no made variable, no wait list entry, no lock. But an
+// exception the block throws after it caught and swallowed one of ours (a
+// retry or a conflict, see tx.h) comes from a run that was given up
+// already, whatever the block made of it: it is dropped, and the block runs
+// again as that run would have (at once, or after the wait retry asked
+// for).
+//
+// Out of memory: std::bad_alloc comes out of atomically(), leaving nothing
+// behind as above, wherever memory runs out: in the block's own steps (a
+// read or write that grows the block's lists, newTVar), at a thread's first
+// block, at the commit of made variables, and while a retry prepares its
+// wait (the list of what the block read, one wait list entry for each). In
+// that last case the block does not wait and does not run again: the call
+// ends, and the caller may call again once memory is back.
 //
 // Progress: a block that loses a conflict reruns; one that has lost
-// several in a row runs alone (internal/clock.h), which it cannot lose, so
-// every block that does not retry finishes.
+// several in a row runs alone (internal/clock.h), which it cannot lose: it
+// waits for the commits already under way and no other takes effect until
+// it ends. So every block that does not retry finishes.
 //
 // Blocking: only in retry() and while another commit or a lone run is in
 // the way, always parked in the kernel; never spinning or polling.

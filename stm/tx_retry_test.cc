@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,44 +182,68 @@ TEST(TxRetryTest, AnAbandonedWriteWakesNoOneAndLaterCommitsStillDo) {
   EXPECT_EQ(x.TEST_waiters(), 0u);
 }
 
+// What a block does after it caught the retry and carried on.
+enum class AfterSwallowing { kWritesOn, kThrowsItsOwn };
+
+class TxSwallowedRetryTest : public ::testing::TestWithParam<AfterSwallowing> {
+};
+
 // A block that catches the retry and carries on must still be abandoned:
-// nothing it writes takes effect, and it runs again once what it read
+// nothing it writes takes effect, a later write throws again, an exception
+// of its own from that run is dropped, and it runs again once what it read
 // changes.
-TEST(TxRetryTest, ASwallowedRetryStillAbandonsTheRun) {
+TEST_P(TxSwallowedRetryTest, TheRunIsAbandonedAllTheSame) {
+  const AfterSwallowing after = GetParam();
   TVar<int> flag = newTVar(0);
   TVar<int> out = newTVar(0);
   std::atomic<int> runs{0};
   bool threwAgain = false;
+  bool ownEscaped = false;
   WatchedThreads threads(10'000ms);
   threads.start([&] {
-    atomically([&](Tx& tx) {
-      runs.fetch_add(1);
-      int now = tx.read(flag);
-      tx.write(out, 99);
-      if (now != 0) {
-        tx.write(out, now);
-        return;
-      }
-      try {
-        tx.retry();
-      } catch (...) {
-        // Deliberately swallowed; the run is over all the same.
-      }
-      try {
-        tx.write(out, 98);
-      } catch (...) {
-        threwAgain = true;
-      }
-    });
+    try {
+      atomically([&](Tx& tx) {
+        runs.fetch_add(1);
+        int now = tx.read(flag);
+        tx.write(out, 99);
+        if (now != 0) {
+          tx.write(out, now);
+          return;
+        }
+        try {
+          tx.retry();
+        } catch (...) {
+          // Deliberately swallowed; the run is over all the same.
+        }
+        if (after == AfterSwallowing::kThrowsItsOwn) throw Refused();
+        try {
+          tx.write(out, 98);
+        } catch (...) {
+          threwAgain = true;
+        }
+      });
+    } catch (const Refused&) {
+      ownEscaped = true;
+    }
   });
   ASSERT_TRUE(within(10'000ms, [&] { return flag.TEST_waiters() == 1; }));
   EXPECT_EQ(valueOf(out), 0);
   set(flag, 7);
   threads.finish();
-  EXPECT_TRUE(threwAgain);
+  EXPECT_EQ(threwAgain, after == AfterSwallowing::kWritesOn);
+  EXPECT_FALSE(ownEscaped);
   EXPECT_EQ(runs.load(), 2);
   EXPECT_EQ(valueOf(out), 7);
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, TxSwallowedRetryTest,
+                         ::testing::Values(AfterSwallowing::kWritesOn,
+                                           AfterSwallowing::kThrowsItsOwn),
+                         [](const auto& info) {
+                           return info.param == AfterSwallowing::kWritesOn
+                                      ? std::string("WritesOn")
+                                      : std::string("ThrowsItsOwn");
+                         });
 
 }  // namespace
 }  // namespace stm
