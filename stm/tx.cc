@@ -362,12 +362,11 @@ void Tx::countConflict() {
 }
 
 void Tx::waitForReads() {
-  thread_local std::vector<internal::TxWatch> watches;
-  watches.clear();
+  watches_.clear();
   for (const ReadEntry& entry : reads_) {
-    watches.push_back(internal::watchVersion(*entry.core, entry.version));
+    watches_.push_back(internal::watchVersion(*entry.core, entry.version));
   }
-  internal::waitForChange(watches);
+  internal::waitForChange(watches_);
 }
 
 // Forgets what the run wrote and made. Made cores were never seen by

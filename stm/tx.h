@@ -33,6 +33,7 @@
 
 #include "stm/internal/clock.h"
 #include "stm/internal/tvar_core.h"
+#include "stm/internal/wait.h"
 #include "stm/internal/write_index.h"
 #include "stm/tvar.h"
 
@@ -102,10 +103,14 @@ class Tx {
 
   Tx() = default;
   ~Tx();
+  // The calling thread's Tx, made at its first block (tx_of_thread.cc);
+  // throws std::bad_alloc when there is no memory for it.
   static Tx& ofThisThread() {
-    thread_local Tx tx;
-    return tx;
+    Tx* tx = ofThread_;
+    return tx != nullptr ? *tx : startForThisThread();
   }
+  static Tx& startForThisThread();
+  static void endForThisThread(void* tx);
 
   // Cores are 64-byte aligned, so the bits above the sixth spread them.
   static std::uint64_t filterBit(const internal::TVarCore& core) {
@@ -199,6 +204,7 @@ class Tx {
   std::vector<ReadEntry> reads_;
   std::vector<WriteEntry> writes_;
   std::vector<internal::TVarCore*> made_;
+  std::vector<internal::TxWatch> watches_;  // for a retry's wait
   // Every entry of writes_ once it is too long to scan, else empty.
   internal::WriteIndex writeIndex_;
   // One bit per written core's hash; every bit while the run is doomed or
@@ -215,6 +221,11 @@ class Tx {
   bool inBlock_ = false;
   TEST_CommitStage pauseStage_ = TEST_CommitStage::kLocked;
   std::function<void()> pause_;  // for TEST_pauseCommit
+
+  // A plain pointer: a thread_local object with a destructor would have the
+  // C library register that destructor at the thread's first block, with
+  // an allocation that ends the whole process when memory is short.
+  static inline thread_local constinit Tx* ofThread_ = nullptr;
 };
 
 // Makes a new variable holding `initial`, as a step of the caller's block.

@@ -4,7 +4,8 @@
 // through it: begin a run, commit it, or clean up after an abandoned one.
 // Whatever way the call ends, the destructor leaves the Tx clean for the
 // next block. A TxRun made while the thread is already inside a block
-// throws std::logic_error: blocks do not nest.
+// throws std::logic_error: blocks do not nest. The thread's first one
+// throws std::bad_alloc when there is no memory for the thread's Tx.
 //
 // Threads: the calling thread only; it is never shared.
 #ifndef STM_INTERNAL_TX_RUN_H_
