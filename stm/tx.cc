@@ -59,10 +59,20 @@ constexpr std::size_t kInsertionSorted = 16;
 constexpr std::uint64_t kEverySlowBit = ~std::uint64_t{0};
 
 template <class Entry>
+bool byCore(const Entry& a, const Entry& b) {
+  return a.core < b.core;
+}
+
+// Out of line, so that the usual tiny lists do not pay for its registers.
+template <class Entry>
+[[gnu::noinline]] void sortLong(Entry* first, Entry* last) {
+  std::sort(first, last, byCore<Entry>);
+}
+
+template <class Entry>
 void sortByCore(Entry* first, Entry* last) {
-  auto byCore = [](const Entry& a, const Entry& b) { return a.core < b.core; };
-  if (static_cast<std::size_t>(last - first) > kInsertionSorted) {
-    std::sort(first, last, byCore);
+  if (first + kInsertionSorted < last) {
+    sortLong(first, last);
     return;
   }
   for (Entry* next = first + 1; next < last; ++next) {
@@ -204,20 +214,22 @@ TVarCore& Tx::makeCore(std::uint64_t bits) {
   return core;
 }
 
-bool Tx::commitWrites() {
-  if (doomed() || !lockAll()) return false;
-  pauseAt(TEST_CommitStage::kLocked);
-  std::uint64_t version = internal::commitVersion(alone_);
+template <bool kUnusual>
+[[gnu::always_inline]] inline bool Tx::commitAs() {
+  const bool alone = kUnusual && alone_;
+  if (!lockWrites() && !(kUnusual && lockAlone())) return false;
+  if constexpr (kUnusual) pauseAt(TEST_CommitStage::kLocked);
+  std::uint64_t version = internal::commitVersion(alone);
   if (version == 0) {
     unlockFirst(writes_.size());
     why_ = Abandon::kAloneWait;
     return false;
   }
-  pauseAt(TEST_CommitStage::kVersioned);
+  if constexpr (kUnusual) pauseAt(TEST_CommitStage::kVersioned);
   // Nothing we read can have changed when no one took a clock value since
   // the one our reads stand at, nor in a lone run, during which no commit
   // newer than that takes effect.
-  if (!alone_ && version != start_ + 1 && !validateReads()) {
+  if (!alone && version != start_ + 1 && !validateReads()) {
     unlockFirst(writes_.size());
     return false;
   }
@@ -231,6 +243,19 @@ bool Tx::commitWrites() {
   return true;
 }
 
+// A lone run's commit, and one a test holds up, take the steps the others
+// never need from a copy of their own, so the common commit has none of
+// them on its way.
+bool Tx::commitWrites() {
+  if (doomed()) return false;
+  if (alone_ || pausing_) [[unlikely]] {
+    return commitUnusual();
+  }
+  return commitAs<false>();
+}
+
+bool Tx::commitUnusual() { return commitAs<true>(); }
+
 // Hands the made cores over for good; on failure lets go of the locks
 // before the exception leaves the block, which then drops them.
 void Tx::keepMade() {
@@ -243,16 +268,16 @@ void Tx::keepMade() {
   made_.clear();
 }
 
-// Locks every write. A lone run waits out each lock in its way, holding
-// none of its own meanwhile, rather than give up: as for its reads, the
-// holder is a commit that finishes or backs off without waiting for
-// anything.
-bool Tx::lockAll() {
-  while (!lockWrites()) {
-    if (!alone_) return false;
+// After lockWrites() found a lock in the way: a lone run waits it out,
+// holding none of its own meanwhile, and locks again, rather than give up:
+// as for its reads, the holder is a commit that finishes or backs off
+// without waiting for anything. Returns whether all writes are locked.
+bool Tx::lockAlone() {
+  if (!alone_) return false;
+  do {
     why_ = Abandon::kNo;
     waitForLock(*lockedCore_, lockedWord_);
-  }
+  } while (!lockWrites());
   return true;
 }
 
@@ -346,7 +371,9 @@ void Tx::waitForLock(TVarCore& core, std::uint64_t lockedWord) {
   internal::waitForChange({&watch, 1});
 }
 
-void Tx::firePause() {
+void Tx::pauseAt(TEST_CommitStage stage) {
+  if (!pausing_ || stage != pauseStage_) return;
+  pausing_ = false;
   std::function<void()> pause = std::move(pause_);
   pause_ = nullptr;
   pause();

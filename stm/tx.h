@@ -81,6 +81,7 @@ class Tx {
   void TEST_pauseCommit(TEST_CommitStage stage, std::function<void()> pause) {
     pauseStage_ = stage;
     pause_ = std::move(pause);
+    pausing_ = true;
   }
 
  private:
@@ -171,8 +172,11 @@ class Tx {
     return true;
   }
   bool commitWrites();
+  [[gnu::noinline]] bool commitUnusual();
+  template <bool kUnusual>
+  bool commitAs();
   bool extend();
-  bool lockAll();
+  bool lockAlone();
   bool lockWrites();
   bool validateReads();
   bool ownsLock(const internal::TVarCore& core) const;
@@ -181,12 +185,7 @@ class Tx {
   void publish(std::uint64_t version);
   void afterAbandon();
   void waitForLock(internal::TVarCore& core, std::uint64_t lockedWord);
-  void pauseAt(TEST_CommitStage stage) {
-    if (pause_ && pauseStage_ == stage) [[unlikely]] {
-      firePause();
-    }
-  }
-  void firePause();
+  void pauseAt(TEST_CommitStage stage);
   void countConflict();
   void waitForReads();
   void dropAttempt() noexcept;
@@ -219,6 +218,7 @@ class Tx {
   int conflicts_ = 0;                 // in a row, for the lone-run fallback
   bool alone_ = false;
   bool inBlock_ = false;
+  bool pausing_ = false;  // TEST_pauseCommit was called, and not yet done
   TEST_CommitStage pauseStage_ = TEST_CommitStage::kLocked;
   std::function<void()> pause_;  // for TEST_pauseCommit
 
