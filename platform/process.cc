@@ -33,9 +33,7 @@ bool flushedWell() {
 [[noreturn]] void endWithSuccess() { ::_exit(flushedWell() ? 0 : 1); }
 
 [[noreturn]] void endWithFailure(const std::exception_ptr& failure) {
-  (void)flushedWell();
-  reportFailure(describeFailure(failure));
-  ::_exit(1);
+  endProcessWithFailure(describeFailure(failure));
 }
 
 // A write that cannot be made is a failure of that write, reported by the
@@ -69,6 +67,12 @@ void enlargeFutexTable() {
 }  // namespace
 
 std::span<const std::string_view> arguments() { return argumentList(); }
+
+void endProcessWithFailure(std::string_view message) noexcept {
+  (void)flushedWell();
+  reportFailure(message);
+  ::_exit(1);
+}
 
 void runProcess(int argc, char** argv, std::string_view ownName,
                 void (*body)()) {

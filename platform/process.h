@@ -35,6 +35,12 @@ namespace platform {
 [[noreturn]] void runProcess(int argc, char** argv, std::string_view ownName,
                              void (*body)());
 
+// Ends the process the way a failure escaping `body` does: flushes
+// standard output, reports `message` (failure_report.h) and exits with
+// status 1, at once and allocating nothing. For failures that leave no
+// thread able to go on. Any thread.
+[[noreturn]] void endProcessWithFailure(std::string_view message) noexcept;
+
 // The command-line arguments, without the program's name. Valid from the
 // start of runProcess() until the process ends; any thread.
 std::span<const std::string_view> arguments();

@@ -1,8 +1,6 @@
 #include "stm/internal/clock.h"
 
-#include <cstdlib>
-
-#include "platform/failure_report.h"
+#include "platform/process.h"
 #include "stm/internal/tvar_core.h"
 #include "stm/internal/wait.h"
 
@@ -14,10 +12,9 @@ static_assert(kLastVersion == TVarCore::versionOf(~std::uint64_t{0}),
 // Threads that commit at the same moment may each come here; every one of
 // them ends the process before it stores anything under its version.
 void clockRanOut() {
-  platform::reportFailure(
+  platform::endProcessWithFailure(
       "the version clock of the transactional variables has run out "
       "(2^62 commits); the process cannot go on");
-  std::abort();
 }
 
 void TEST_setClock(std::uint64_t value) {
