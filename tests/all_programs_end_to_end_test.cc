@@ -394,6 +394,15 @@ INSTANTIATE_TEST_SUITE_P(
                        0})),
     programCaseName<RefusingOutput>);
 
+// A run that writes nothing has nothing to lose, whatever standard output
+// would do with a line.
+TEST_P(EveryProgramTest, EmptyTableSucceedsOnAnOutputThatRefusesEverything) {
+  ProgramRun run = start(GetParam(), {"0"}, Output::kFullDevice);
+  run.writeInput("\n");
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
+  EXPECT_EQ(run.takeUnreadError(), "");
+}
+
 // --- Memory that runs out. -----------------------------------------------
 
 constexpr rlim_t kMebibyte = 1024 * 1024;
