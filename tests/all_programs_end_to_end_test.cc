@@ -222,6 +222,20 @@ TEST_P(EveryProgramTest, EndOfInputBeforeAnyCharacterKeepsTheLinesWritten) {
   EXPECT_GT(transcript.lines(), 0) << "the buffered lines were lost";
 }
 
+// The refused flush on the failure path is a failure of its own, said
+// before the one that ended the run.
+TEST_P(EveryProgramTest, EndOfInputOnAFullDeviceReportsTheLostLinesFirst) {
+  ProgramRun run = start(GetParam(), {}, Output::kFullDevice);
+  // As above: the lines wait in the buffer, so the flush has some to lose.
+  EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning());
+  run.closeInput();
+  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(1));
+  const std::string name(GetParam().name);
+  EXPECT_EQ(run.takeUnreadError(),
+            name + ": standard output: No space left on device\n" + name +
+                ": standard input: end of input reached\n");
+}
+
 TEST_P(EveryProgramTest, InterruptFlushesTheLinesAndEndsByTheSignal) {
   ProgramRun run = start(GetParam(), {}, Output::kPipe);
   // As above: buffered lines are invisible until the program ends.
