@@ -8,6 +8,13 @@
 // replaces itself by the program at PATH with the argument vector WORD...
 // (its own name first). Exits with status 127 after a message on standard
 // error when it cannot.
+//
+// A limit of processes (RLIMIT_NPROC) binds no process of root, so when
+// asked for one as root it first becomes the user nobody, for whom the
+// limit counts. Should nobody be unable to run PATH (a checkout that only
+// root may read), it exits with status 126 instead, for the test to skip.
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,12 +32,25 @@ namespace {
   std::exit(127);
 }
 
+constexpr int kNobodyCannotRun = 126;
+
+void becomeNobody() {
+  const passwd* nobody = ::getpwnam("nobody");
+  uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+  gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+  if (::setgroups(0, nullptr) != 0) failWith("setgroups");
+  if (::setgid(gid) != 0) failWith("setgid");
+  if (::setuid(uid) != 0) failWith("setuid");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool limitsProcesses = false;
   int at = 1;
   for (; at + 1 < argc && std::string_view(argv[at]) != "--"; at += 2) {
     int resource = std::atoi(argv[at]);
+    limitsProcesses |= resource == RLIMIT_NPROC;
     rlim_t value = std::strtoull(argv[at + 1], nullptr, 10);
     rlimit limit{};
     if (::getrlimit(resource, &limit) != 0) failWith("getrlimit");
@@ -44,6 +64,13 @@ int main(int argc, char** argv) {
     errno = EINVAL;
     failWith("usage: RESOURCE VALUE... -- PATH WORD...");
   }
+  const bool asNobody = limitsProcesses && ::geteuid() == 0;
+  if (asNobody) becomeNobody();
   ::execv(argv[at + 1], argv + at + 2);
+  if (asNobody && errno == EACCES) {
+    std::fprintf(stderr, "limited_start: nobody may not run %s\n",
+                 argv[at + 1]);
+    std::exit(kNobodyCannotRun);
+  }
   failWith(argv[at + 1]);
 }
