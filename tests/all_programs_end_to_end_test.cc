@@ -295,20 +295,21 @@ struct EndingWithoutThreads {
 class NoThreadsTest
     : public testing::TestWithParam<ProgramCase<EndingWithoutThreads>> {};
 
-// limited_start's status when the user nobody may not run the program.
-constexpr int kNobodyCannotRun = 126;
+// limited_start's status when only root may run the program.
+constexpr int kUserCannotRun = 126;
 
 TEST_P(NoThreadsTest, EmptyTableRunsWithoutTheInterruptsThread) {
   const auto& [program, row] = GetParam();
-  // Run as root, the launcher runs the program as nobody (limited_start.cc).
+  // Run as root, the launcher runs the program as another user
+  // (limited_start.cc).
   ProgramRun run(
       {program.path, {"0"}, Output::kPipe, std::nullopt, {{RLIMIT_NPROC, 1}}});
   // Nothing shows from outside that the start-up is over; an interrupt
   // that came sooner would meet the default action whatever the start-up
   // did.
   Termination early = run.waitForExit(after(kStartUp));
-  if (early == Termination::exited(kNobodyCannotRun)) {
-    GTEST_SKIP() << "the user nobody may not run " << program.path;
+  if (early == Termination::exited(kUserCannotRun)) {
+    GTEST_SKIP() << "only root may run " << program.path;
   }
   EXPECT_EQ(early, Termination::stillRunning()) << run.takeUnreadError();
   if (row.byInterrupt) {

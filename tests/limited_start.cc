@@ -10,11 +10,13 @@
 // error when it cannot.
 //
 // A limit of processes (RLIMIT_NPROC) binds no process of root, so when
-// asked for one as root it first becomes the user nobody, for whom the
-// limit counts. Should nobody be unable to run PATH (a checkout that only
-// root may read), it exits with status 126 instead, for the test to skip.
+// asked for one as root it first becomes a user that no other process
+// runs as, for whom the limit counts: an unnamed user numbered after its
+// own process ID, so that launchers that run side by side never share one,
+// in the group nogroup. Should that user be unable to run PATH (a checkout
+// that only root may read), it exits with status 126 instead, for the test
+// to skip.
 #include <grp.h>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,15 +34,17 @@ namespace {
   std::exit(127);
 }
 
-constexpr int kNobodyCannotRun = 126;
+constexpr int kUserCannotRun = 126;
 
-void becomeNobody() {
-  const passwd* nobody = ::getpwnam("nobody");
-  uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
-  gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+constexpr uid_t kFirstUnusedUser = 1'000'000;
+constexpr gid_t kNoGroup = 65534;
+
+void becomeAUserOfItsOwn() {
   if (::setgroups(0, nullptr) != 0) failWith("setgroups");
-  if (::setgid(gid) != 0) failWith("setgid");
-  if (::setuid(uid) != 0) failWith("setuid");
+  if (::setgid(kNoGroup) != 0) failWith("setgid");
+  if (::setuid(kFirstUnusedUser + static_cast<uid_t>(::getpid())) != 0) {
+    failWith("setuid");
+  }
 }
 
 }  // namespace
@@ -64,13 +68,14 @@ int main(int argc, char** argv) {
     errno = EINVAL;
     failWith("usage: RESOURCE VALUE... -- PATH WORD...");
   }
-  const bool asNobody = limitsProcesses && ::geteuid() == 0;
-  if (asNobody) becomeNobody();
+  const bool asOtherUser = limitsProcesses && ::geteuid() == 0;
+  if (asOtherUser) becomeAUserOfItsOwn();
   ::execv(argv[at + 1], argv + at + 2);
-  if (asNobody && errno == EACCES) {
-    std::fprintf(stderr, "limited_start: nobody may not run %s\n",
+  if (asOtherUser && errno == EACCES) {
+    std::fprintf(stderr,
+                 "limited_start: a user other than root may not run %s\n",
                  argv[at + 1]);
-    std::exit(kNobodyCannotRun);
+    std::exit(kUserCannotRun);
   }
   failWith(argv[at + 1]);
 }
