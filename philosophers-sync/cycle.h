@@ -31,19 +31,9 @@ struct StatusLines {
   std::string closing;
 };
 
-// Writes `line` while the forks are held; when the write fails, puts them
-// back before the failure ends the philosopher.
-template <class PutBack>
-void writeHoldingForks(const std::string& line, PutBack& putBack) {
-  try {
-    platform::writeLine(line);
-  } catch (...) {
-    putBack();
-    throw;
-  }
-}
-
-// The closing line is written while both forks are still held.
+// The eating and closing lines are written while both forks are held; a
+// write that fails there puts them back before the failure ends the
+// philosopher.
 template <class Pause, class PickUp, class PutBack>
 [[noreturn]] void cycleForEver(const StatusLines& lines, Pause pause,
                                PickUp pickUp, PutBack putBack) {
@@ -52,9 +42,14 @@ template <class Pause, class PickUp, class PutBack>
     pause();
     platform::writeLine(lines.hungry);
     pickUp();
-    writeHoldingForks(lines.eating, putBack);
-    pause();
-    writeHoldingForks(lines.closing, putBack);
+    try {
+      platform::writeLine(lines.eating);
+      pause();
+      platform::writeLine(lines.closing);
+    } catch (...) {
+      putBack();
+      throw;
+    }
     putBack();
   }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "stm/atomically.h"
+#include "test_support/committed_value.h"
 #include "test_support/watched_threads.h"
 
 namespace Philosophers {
@@ -26,9 +27,7 @@ static_assert(sizeof(Fork) == sizeof(stm::TVar<FS>),
               "a fork is its variable's handle and nothing else");
 static_assert(std::is_trivially_copyable_v<Fork>);
 
-FS stateOf(Fork fork) {
-  return atomically([&](Tx& tx) { return tx.read(fork.var()); });
-}
+FS stateOf(Fork fork) { return test_support::valueOf(fork.var()); }
 
 TEST(ForkTest, ANewForkIsDownAndEachIsItsOwn) {
   Fork first = newFork();

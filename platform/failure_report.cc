@@ -1,5 +1,6 @@
 #include "platform/failure_report.h"
 
+#include <poll.h>
 #include <sys/uio.h>
 
 #include <cerrno>
@@ -42,11 +43,18 @@ void skip(iovec*& pieces, int& count, std::size_t written) {
   pieces->iov_len -= written;
 }
 
-// One writev(2) for the whole line, unless the kernel takes only part of it.
+// One writev(2) for the whole line, unless the kernel takes only part of
+// it. Waits (not spins) while a non-blocking standard error is full, as
+// standard output does, rather than drop the report.
 void writeToStandardError(iovec* pieces, int count) {
   while (count > 0) {
     ssize_t written = ::writev(kStandardError, pieces, count);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd writable{kStandardError, POLLOUT, 0};
+      ::poll(&writable, 1, -1);
+      continue;
+    }
     if (written <= 0) return;
     skip(pieces, count, static_cast<std::size_t>(written));
   }

@@ -3,7 +3,8 @@
 // The line goes out in one gathering write(2), so reports from several
 // threads never mix, and making it allocates nothing: however little memory
 // is left, a report is whole and carries its prefix. A report that cannot
-// be written is dropped: there is nowhere left to say so.
+// be written is dropped: there is nowhere left to say so. Blocks only while
+// standard error is full.
 //
 // Threads: any thread; setProgramName() once at start-up, before any other
 // thread exists.

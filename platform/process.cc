@@ -22,8 +22,9 @@ std::vector<std::string_view>& argumentList() {
 }
 
 // Both ways out flush first and say so when the flush is refused: the
-// lines it held are lost, and a run that lost its output has not
-// succeeded.
+// lines it held are lost with it, and a run that loses its last lines has
+// not succeeded. (A line refused earlier was reported by its writer, whose
+// thread ended; the run went on without it.)
 bool flushedWell() {
   int error = flushOutputAtExit();
   if (error != 0) reportSystemFailure("standard output", error);
@@ -31,10 +32,6 @@ bool flushedWell() {
 }
 
 [[noreturn]] void endWithSuccess() { ::_exit(flushedWell() ? 0 : 1); }
-
-[[noreturn]] void endWithFailure(const std::exception_ptr& failure) {
-  endProcessWithFailure(describeFailure(failure));
-}
 
 // A write that cannot be made is a failure of that write, reported by the
 // thread that made it, not a death by signal: the reader of a pipe has
@@ -88,7 +85,7 @@ void runProcess(int argc, char** argv, std::string_view ownName,
     flushOutputOnInterrupt();
     body();
   } catch (...) {
-    endWithFailure(std::current_exception());
+    endProcessWithFailure(describeFailure(std::current_exception()));
   }
   endWithSuccess();
 }

@@ -37,8 +37,10 @@ namespace platform {
 
 // Ends the process the way a failure escaping `body` does: flushes
 // standard output, reports `message` (failure_report.h) and exits with
-// status 1, at once and allocating nothing. For failures that leave no
-// thread able to go on. Any thread.
+// status 1, at once. For failures that leave no thread able to go on.
+// Called from the main thread or a thread that startDetachedThread()
+// started, it allocates nothing: such a thread has its parker already,
+// for the flush's wait for another thread's write.
 [[noreturn]] void endProcessWithFailure(std::string_view message) noexcept;
 
 // The command-line arguments, without the program's name. Valid from the

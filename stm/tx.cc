@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <stdexcept>
 #include <utility>
 
 #include "stm/internal/clock.h"
@@ -48,8 +47,8 @@ constexpr int kConflictsBeforeAlone = 16;
 
 // Past this many written variables a run finds its writes through an index
 // rather than by scanning the list. (Until then the inline write adds each
-// variable whose filter bit was clear without looking; that is at most 64
-// variables, so no scan is longer than 64 entries.)
+// variable whose filter bit was clear without looking, at most 64 of them,
+// so no scan is longer than those and the 32 added here: 96 entries.)
 constexpr std::size_t kScannedWrites = 32;
 
 // Write lists up to this long are sorted for locking by insertion, which is

@@ -23,23 +23,10 @@
 #include <gtest/gtest.h>
 
 #include "stm/atomically.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define STM_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define STM_TEST_SANITIZED 1
-#endif
-#endif
+#include "test_support/sanitizers.h"
 
 namespace stm {
 namespace {
-
-#ifdef STM_TEST_SANITIZED
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The address space the process has now, in bytes.
 rlim_t addressSpaceInUse() {
@@ -144,7 +131,7 @@ constexpr int kVars = 8;  // more than a wait keeps on the stack
 }
 
 TEST_P(TxMemoryTest, BadAllocComesOutOfTheBlockAndTheThreadGoesOn) {
-  if (kSanitized) {
+  if (test_support::kAddressSanitizer || test_support::kThreadSanitizer) {
     GTEST_SKIP() << "a limit of address space leaves the sanitizers no room";
   }
   GTEST_FLAG_SET(death_test_style, "threadsafe");

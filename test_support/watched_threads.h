@@ -1,6 +1,7 @@
-// Test support for the transactional layer and what is built on it:
-// threads watched by a deadline, so that a lost wake-up or a deadlock fails
-// the test run with a message instead of stalling it.
+// Test support for code whose threads block (the cell, the parker, the
+// transactional layer and what is built on them): threads watched by a
+// deadline, so that a lost wake-up or a deadlock fails the test run with a
+// message instead of stalling it.
 //
 // WatchedThreads starts bodies on threads of its own; each body calls
 // tick() whenever it makes progress. finish() waits until every body has

@@ -99,25 +99,6 @@ struct HeldForksLine {
 class FailedWriteTest
     : public testing::TestWithParam<ProgramCase<HeldForksLine>> {};
 
-// Reads `run`'s standard output into `table` until a failure is reported
-// on standard error, and returns the report. Nothing when the table stood
-// still before the failing line came (only the unguarded one may), or when
-// time ran out.
-std::optional<std::string> awaitFailureReport(ProgramRun& run,
-                                              LiveTable& table) {
-  const Clock::time_point deadline = after(kPatience);
-  while (Clock::now() < deadline) {
-    if (std::optional<std::string> report =
-            run.readErrorLine(after(kStillness))) {
-      return report;
-    }
-    const std::int64_t before = table.transcript().lines();
-    if (!table.watch(run, linesWritten(before + 1), after(0s))) break;
-    if (table.transcript().lines() == before) break;
-  }
-  return std::nullopt;
-}
-
 // The philosopher dies holding both its forks. Had it kept them, neither
 // neighbour could ever eat again (and in the lock-guarded table nobody
 // else either, for the neighbour would wait for the fork holding the
@@ -143,15 +124,25 @@ TEST_P(FailedWriteTest, ThePhilosopherPutsItsForksBackAndItsNeighboursEatOn) {
         });
     table.transcript().endsAfterFirst(
         2, row.closing ? Activity::kEating : Activity::kHungry);
-    std::optional<std::string> report = awaitFailureReport(run, table);
-    if (!report.has_value()) {
-      ASSERT_TRUE(program.canStandStill) << "no failure was reported";
-      continue;  // the table stood still before it came to the line
+    // The table is followed, line by line, until the failure is reported.
+    std::optional<std::string> report;
+    ASSERT_TRUE(table.watch(
+        run,
+        [&](const LiveTable&) {
+          report = run.readErrorLine(after(0s));
+          return report.has_value();
+        },
+        after(kPatience), kStillness));
+    if (table.stoodStill()) {
+      ASSERT_TRUE(program.canStandStill) << "the table stood still";
+      continue;  // before it came to the failing line
     }
     EXPECT_EQ(*report, std::string(program.name) +
                            ": standard output: Input/output error");
-    // What was written before the report counts for nothing.
-    ASSERT_TRUE(table.watch(run, linesWritten(0), after(0s), 0s));
+    // What arrived by the time of the report counts for nothing: a watch
+    // that is never done, with no stillness allowed, takes just that.
+    ASSERT_TRUE(table.watch(
+        run, [](const LiveTable&) { return false; }, after(kPatience), 0s));
     counting = true;
     ASSERT_TRUE(table.watch(
         run,
@@ -205,22 +196,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Endings that must not lose the lines written. -----------------------
 
-TEST_P(EveryProgramTest, EndOfInputBeforeAnyCharacterKeepsTheLinesWritten) {
-  ProgramRun run = start(GetParam(), {}, Output::kPipe);
+// How a run through a pipe is ended, and how it must end.
+struct PipeEnding {
+  std::string name;
+  void (*end)(ProgramRun& run);
+  Termination termination;
+  std::string report;  // on standard error, after the program's name
+
+  friend void PrintTo(const PipeEnding& row, std::ostream* out) {
+    *out << row.name;
+  }
+};
+
+class PipeEndingTest : public testing::TestWithParam<ProgramCase<PipeEnding>> {
+};
+
+TEST_P(PipeEndingTest, EveryLineWrittenComesOutWhole) {
+  const auto& [program, row] = GetParam();
+  ProgramRun run = start(program, {}, Output::kPipe);
   // Through a pipe the lines stay in the program's buffer, so there is no
   // event to wait for: let the philosophers write a few first. Each writes
   // its thinking line as soon as its thread starts.
   EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning());
-  run.closeInput();
-  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(1));
-  EXPECT_EQ(run.takeUnreadError(),
-            std::string(GetParam().name) +
-                ": standard input: end of input reached\n");
-  Transcript transcript({5, GetParam().closingSuffix});
+  row.end(run);
+  EXPECT_EQ(run.waitForExit(after(kPatience)), row.termination);
+  Transcript transcript({5, program.closingSuffix});
   EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
   // Less than a buffer's worth was written: an unflushed end leaves none.
   EXPECT_GT(transcript.lines(), 0) << "the buffered lines were lost";
+  EXPECT_EQ(run.takeUnreadError(),
+            row.report.empty() ? "" : std::string(program.name) + row.report);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, PipeEndingTest,
+    forEveryProgram(testing::Values(
+        PipeEnding{"EndOfInputBeforeAnyCharacter",
+                   [](ProgramRun& run) { run.closeInput(); },
+                   Termination::exited(1),
+                   ": standard input: end of input reached\n"},
+        PipeEnding{"Interrupt", [](ProgramRun& run) { run.sendSignal(SIGINT); },
+                   Termination::killedBy(SIGINT), ""},
+        PipeEnding{"Line", [](ProgramRun& run) { run.writeInput("\n"); },
+                   Termination::exited(0), ""})),
+    programCaseName<PipeEnding>);
 
 // The refused flush on the failure path is a failure of its own, said
 // before the one that ended the run.
@@ -234,32 +253,6 @@ TEST_P(EveryProgramTest, EndOfInputOnAFullDeviceReportsTheLostLinesFirst) {
   EXPECT_EQ(run.takeUnreadError(),
             name + ": standard output: No space left on device\n" + name +
                 ": standard input: end of input reached\n");
-}
-
-TEST_P(EveryProgramTest, InterruptFlushesTheLinesAndEndsByTheSignal) {
-  ProgramRun run = start(GetParam(), {}, Output::kPipe);
-  // As above: buffered lines are invisible until the program ends.
-  EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning());
-  run.sendSignal(SIGINT);
-  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::killedBy(SIGINT));
-  Transcript transcript({5, GetParam().closingSuffix});
-  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
-  // Less than a buffer's worth was written: an unflushed end leaves none.
-  EXPECT_GT(transcript.lines(), 0) << "the buffered lines were lost";
-  EXPECT_EQ(run.takeUnreadError(), "");
-}
-
-TEST_P(EveryProgramTest, LineEndsARunThroughAPipeWithEveryLineWritten) {
-  ProgramRun run = start(GetParam(), {}, Output::kPipe);
-  // As above.
-  EXPECT_EQ(run.waitForExit(after(kQuietWindow)), Termination::stillRunning());
-  run.writeInput("\n");
-  EXPECT_EQ(run.waitForExit(after(kPatience)), Termination::exited(0));
-  Transcript transcript({5, GetParam().closingSuffix});
-  EXPECT_TRUE(judgeRemainingOutput(transcript, run.takeUnreadOutput()));
-  // Less than a buffer's worth was written: an unflushed end leaves none.
-  EXPECT_GT(transcript.lines(), 0) << "the buffered lines were lost";
-  EXPECT_EQ(run.takeUnreadError(), "");
 }
 
 // A reader that has stopped reading leaves the flush at the interrupt

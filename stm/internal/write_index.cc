@@ -31,7 +31,8 @@ void WriteIndex::add(const TVarCore* core) {
   std::size_t count = keys_.size() + 1;
   if (count * kFilterBitsPerKey > 64 * filter_.size()) growFilter(count);
   // Only room here: find() builds the table in it without allocating.
-  if (2 * count > slots_.capacity()) slots_.reserve(slotsFor(count));
+  std::size_t slots = slotsFor(count);
+  if (slots > slots_.capacity()) slots_.reserve(slots);
   keys_.push_back(core);
   mark(core);
 }
